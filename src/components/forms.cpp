@@ -1,0 +1,107 @@
+#include "forms.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include "messages.h"
+
+namespace ui {
+namespace {
+ModalHook& Hook() {
+    static ModalHook h;
+    return h;
+}
+}  // namespace
+
+Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+Form::~Form() = default;
+
+void Form::Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    IgnoreFailures([this] { Form_Load(); });
+}
+
+void Form::Activate() {
+    try {
+        Form_Activate();
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    } catch (...) {
+        ReportUnknownFailure();
+    }
+}
+
+void Form::Unload() { close(); }
+
+void Form::SetClientSize(int twipsWidth, int twipsHeight) {
+    setFixedSize(Px(twipsWidth), Px(twipsHeight));
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    IgnoreFailures([this] { Form_Unload(); });
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) emit Unloaded();
+}
+
+void ShowModeless(Form& form) {
+    form.Load();
+    form.show();
+    form.raise();
+    form.activateWindow();
+    if (!form.shown_) {
+        form.shown_ = true;
+        form.Activate();
+    }
+}
+
+void RunShowModal(Form& form, Form* owner) {
+    form.Load();
+    if (owner && form.parentWidget() != owner) {
+        form.setParent(owner, form.windowFlags() | Qt::Window);
+    }
+    form.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&form, &Form::Unloaded, &loop, &QEventLoop::quit);
+    form.show();
+    form.raise();
+    form.activateWindow();
+    if (!form.shown_) {
+        form.shown_ = true;
+        form.Activate();
+    }
+    if (form.isVisible()) loop.exec();
+}
+
+void ShowModal(Form& form, Form* owner) {
+    form.Load();
+    if (Hook()) {
+        Hook()(form, owner);
+    } else {
+        RunShowModal(form, owner);
+    }
+    if (owner) {
+        QPointer<Form> o(owner);
+        QTimer::singleShot(0, owner, [o] {
+            if (o) o->Activate();
+        });
+    }
+}
+
+void SetModalHook(ModalHook hook) { Hook() = std::move(hook); }
+
+void ReportFailure(const std::exception& e) { Exclamation(QString::fromUtf8(e.what())); }
+
+void ReportUnknownFailure() { Exclamation(QStringLiteral("发生未知错误。")); }
+
+void IgnoreFailures(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+}  // namespace ui

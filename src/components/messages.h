@@ -1,0 +1,21 @@
+// Message boxes of the planner, through one replaceable handler.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace ui {
+
+enum class MessageKind { Exclamation, YesNo, Plain };
+
+// The handler shows the box; for YesNo it returns true for Yes. Tests replace it to record the
+// texts and script the answers.
+using MessageHandler = std::function<bool(MessageKind kind, const QString& text)>;
+void SetMessageHandler(MessageHandler handler);  // empty: the real boxes
+QString ApplicationTitle();                      // "青禾日程表"
+
+void Exclamation(const QString& text);  // exclamation icon, OK
+bool YesNo(const QString& text);        // Yes and No, no icon; true only for Yes
+void Plain(const QString& text);        // plain OK box
+
+}  // namespace ui

@@ -1,0 +1,24 @@
+#include "skin.h"
+
+#include <QFile>
+#include <QWidget>
+
+namespace ui {
+
+bool Skin::LoadSkin(const QString& path) {
+    if (path.isEmpty()) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = f.read(1 << 20);
+    sheet_ = QString::fromUtf8(bytes);
+    loaded_ = true;
+    return true;
+}
+
+bool Skin::ApplySkin(QWidget* window) const {
+    if (!loaded_ || !window) return false;
+    window->setStyleSheet(sheet_);
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+// The system's text forms of dates, times and numbers (a Simplified-Chinese desktop).
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+namespace ui {
+
+QString DateKey(const QDate& d);      // yyyy-MM-dd
+QString ShortDate(const QDate& d);    // yyyy-M-d
+QString LongDate(const QDate& d);     // yyyy年M月d日
+QString ShortTime(const QTime& t);    // HH:mm
+QString WeekdayText(const QDate& d);  // 星期日 ... 星期六
+// The general date and time form: short date, a blank, H:mm:ss; the date alone for a date,
+// the time alone for a time of day. Other values as the system writes them.
+QString GeneralForm(const QVariant& value);
+QString NumberText(double value);     // no trailing zeros
+// The leading numeric value of a text: blanks skipped, sign, digits, decimal point; 0 if none.
+double LeadingValue(const QString& text);
+// A time block's start and end as HH:mm-HH:mm, the separator, then the block name.
+QString TimeBlockText(const QTime& start, const QTime& end, const QString& sep,
+                      const QString& name);
+
+// The fonts the windows ask for by name (宋体, 黑体, 楷体_GB2312) mapped to installed ones.
+void InstallFontSubstitutions();
+
+}  // namespace ui

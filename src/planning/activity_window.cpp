@@ -1,0 +1,3 @@
+#include "activity_window.h"
+
+FormHDXM::FormHDXM(QWidget* parent) : ui::Form(parent) {}

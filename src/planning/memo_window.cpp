@@ -1,0 +1,3 @@
+#include "memo_window.h"
+
+FormBWL::FormBWL(QWidget* parent) : ui::Form(parent) {}

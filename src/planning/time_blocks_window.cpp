@@ -1,0 +1,3 @@
+#include "time_blocks_window.h"
+
+FormSJHF::FormSJHF(QWidget* parent) : ui::Form(parent) {}

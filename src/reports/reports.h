@@ -1,0 +1,1 @@
+// Statistics, backup and information windows.

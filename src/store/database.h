@@ -1,0 +1,169 @@
+// The database layer: SQLite behind the vocabulary of a desktop database's data-access objects.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+
+namespace store {
+
+// Every failure of the layer. what() is the description a message box shows (UTF-8).
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& description);
+    QString Description() const { return description_; }
+
+private:
+    QString description_;
+};
+
+// Field kinds, by the type codes of the desktop engine that backup and restore rely on.
+enum FieldType {
+    dbBoolean = 1,
+    dbByte = 2,
+    dbInteger = 3,
+    dbLong = 4,
+    dbCurrency = 5,
+    dbSingle = 6,
+    dbDouble = 7,
+    dbDate = 8,
+    dbText = 10,
+    dbMemo = 12,
+};
+
+// Conversions the engine applies on assignment; each throws Error when the value is not one.
+// Accepted date texts: 2007-5-22, 2007-05-22, 2007/5/22, 2007.5.22, 2007年5月22日 (a time may follow).
+QDate ToDate(const QVariant& value);
+// Accepted time texts: 8:5, 08:05, 08:05:00, 8:05:00 PM (a date may precede).
+QTime ToTime(const QVariant& value);
+QDateTime ToDateTime(const QVariant& value);
+// Whole number, fractions rounded half to even; texts must be numeric.
+qint64 ToWhole(const QVariant& value);
+
+class Field {
+public:
+    QString Name() const;
+    int Type() const;   // FieldType code
+    int Size() const;   // declared width of a text field, 0 when unlimited
+    // The value as stored: Null (invalid QVariant), qint64, double, QString, QDate (date only),
+    // QTime (time of day only) or QDateTime (both).
+    QVariant Value() const;
+    bool IsNull() const;
+    // The value as text; a Null is an error with a clear description.
+    QString Text() const;
+    // Assignment with the engine's conversions; only between AddNew/Edit and Update.
+    Field& operator=(const QVariant& value);
+    void SetValue(const QVariant& value) { *this = value; }
+
+private:
+    friend class Recordset;
+    friend struct RecordsetData;
+    Field(struct RecordsetData* owner, int index) : owner_(owner), index_(index) {}
+    struct RecordsetData* owner_;
+    int index_;
+};
+
+// Rows are read when the recordset opens. A recordset on one table is updatable;
+// a join or an aggregate is read-only. A fresh recordset stands on its first row.
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    bool IsOpen() const;
+    // 0 or at least 1 right after opening a query; the exact count after MoveLast;
+    // exact at once for a table opened by name.
+    int RecordCount() const;
+    bool Eof() const;  // the engine's EOF (the C macro takes that name)
+    bool Bof() const;
+    void MoveFirst();   // Error on an empty set
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(int rows);   // relative to the current row
+    // Text equality without letter case on one field, from the first row.
+    void FindFirst(const QString& field, const QVariant& value);
+    bool NoMatch() const;
+
+    int FieldCount() const;
+    Field Fields(const QString& name);
+    Field Fields(int index);
+
+    void AddNew();
+    void Edit();
+    void Update();   // writes the row (insert or update); errors leave the table unchanged
+    void CancelUpdate();
+    void Delete();   // the current row; the recordset then stands on no row until moved
+    void Close();
+
+private:
+    friend class Database;
+    friend class Field;
+    std::unique_ptr<struct RecordsetData> d_;
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file, shared, for reading and writing. Error when it is missing,
+    // not a database or locked.
+    void Open(const QString& path);
+    // Creates a new file with the six empty tables of the planner and opens it.
+    void Create(const QString& path);
+    bool IsOpen() const;
+    QString Path() const;
+
+    // A SELECT with '?' parameters. Values bind as parameters, never as SQL text;
+    // QDate/QTime/QDateTime bind in their stored forms so conditions compare as dates.
+    Recordset OpenRecordset(const QString& sql, const QVariantList& params = {});
+    // A whole table in its own order, with field metadata; updatable.
+    Recordset OpenTable(const QString& name);
+    // A statement that changes data (DELETE); returns the rows affected.
+    int Execute(const QString& sql, const QVariantList& params = {});
+
+    // Workspace transaction. Not nestable: BeginTrans inside a transaction is an Error.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    bool InTransaction() const;
+
+    QStringList TableNames() const;
+    sqlite3* Handle() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    friend class Recordset;
+    friend struct RecordsetData;
+};
+
+// Rolls back in its destructor unless committed, so a failing replace leaves the table as it was.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+}  // namespace store
