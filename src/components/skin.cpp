@@ -1,12 +1,13 @@
 #include "skin.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace ui {
 
 bool Skin::LoadSkin(const QString& path) {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes = f.read(1 << 20);
