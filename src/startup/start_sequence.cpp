@@ -19,9 +19,10 @@ const QString kSkinSetting = QStringLiteral("SELECT * FROM JM");
 QString ReadSkinSetting(store::Database& db) {
     store::Recordset rs = db.OpenRecordset(kSkinSetting);
     const QString fallback = ProgramPath(QStringLiteral("DKW0.SKN"));
+    // Named before the row test, so that a JM without jm fails even when empty.
+    store::Field jm = rs.Fields(QStringLiteral("jm"));
     if (rs.RecordCount() == 0) return fallback;
     rs.MoveFirst();
-    store::Field jm = rs.Fields(QStringLiteral("jm"));
     // A row without text is not something the program writes; treat it as no choice.
     if (jm.IsNull() || jm.Text().trimmed().isEmpty()) return fallback;
     return jm.Text();

@@ -43,10 +43,12 @@ enum FieldType {
 // Conversions the engine applies on assignment; each throws Error when the value is not one.
 // Accepted date texts: 2007-5-22, 2007-05-22, 2007/5/22, 2007.5.22, 2007年5月22日 (a time may follow).
 QDate ToDate(const QVariant& value);
-// Accepted time texts: 8:5, 08:05, 08:05:00, 8:05:00 PM (a date may precede).
+// Accepted time texts: 8:5, 08:05, 08:05:00, 8:05:00 PM, 下午3:30 (a date may precede).
 QTime ToTime(const QVariant& value);
+// A date alone gives midnight; a time alone the engine's day zero, 1899-12-30.
 QDateTime ToDateTime(const QVariant& value);
-// Whole number, fractions rounded half to even; texts must be numeric.
+// Whole number, fractions rounded half to even (2.5 -> 2, 3.5 -> 4); texts must be numeric;
+// true is 1.
 qint64 ToWhole(const QVariant& value);
 
 class Field {
@@ -58,10 +60,18 @@ public:
     // QTime (time of day only) or QDateTime (both).
     QVariant Value() const;
     bool IsNull() const;
-    // The value as text; a Null is an error with a clear description.
+    // The value as text: dates yyyy-MM-dd, times HH:mm:ss, both yyyy-MM-dd HH:mm:ss,
+    // numbers in decimal. A Null is an error with a clear description.
     QString Text() const;
     // Assignment with the engine's conversions; only between AddNew/Edit and Update.
+    // Date/Time: QDate/QTime/QDateTime as they are, texts by ToDate/ToTime (a date-only text
+    // stores a date, a time-only text a time). Integer (-32768..32767), Long (32 bits):
+    // ToWhole, with an overflow error out of range. Yes/No: 0 or -1. Text/Memo: any value as
+    // text, an error when longer than the field's width (UTF-16 units). Errors name the field.
     Field& operator=(const QVariant& value);
+    // Assigns the other field's value, as the engine's default property does.
+    Field& operator=(const Field& other);
+    Field(const Field&) = default;
     void SetValue(const QVariant& value) { *this = value; }
 
 private:
@@ -88,11 +98,13 @@ public:
     bool Eof() const;  // the engine's EOF (the C macro takes that name)
     bool Bof() const;
     void MoveFirst();   // Error on an empty set
-    void MoveLast();
-    void MoveNext();
+    void MoveLast();    // on an empty set it only makes the count exact (0)
+    void MoveNext();    // Error when already at Eof
     void MovePrevious();
-    void Move(int rows);   // relative to the current row
-    // Text equality without letter case on one field, from the first row.
+    void Move(int rows);   // relative to the current row; beyond the ends gives Eof/Bof
+    // Equality on one field, searched from the first row: texts without letter case, dates as
+    // dates (a typed text is converted), numbers as numbers. On a match the set moves there;
+    // without one NoMatch() is true and the current row stays as it was.
     void FindFirst(const QString& field, const QVariant& value);
     bool NoMatch() const;
 
@@ -100,11 +112,15 @@ public:
     Field Fields(const QString& name);
     Field Fields(int index);
 
+    // An added row joins the set at its end; the current row stays where it was before AddNew.
+    // A move or FindFirst before Update drops the pending AddNew/Edit.
     void AddNew();
     void Edit();
     void Update();   // writes the row (insert or update); errors leave the table unchanged
     void CancelUpdate();
-    void Delete();   // the current row; the recordset then stands on no row until moved
+    // The current row; the recordset then stands on no row until moved: MoveNext goes to the
+    // row that followed it (Eof when none), MovePrevious to the one before it.
+    void Delete();
     void Close();
 
 private:
@@ -133,7 +149,8 @@ public:
     Recordset OpenRecordset(const QString& sql, const QVariantList& params = {});
     // A whole table in its own order, with field metadata; updatable.
     Recordset OpenTable(const QString& name);
-    // A statement that changes data (DELETE); returns the rows affected.
+    // A statement that changes data (DELETE); returns the rows affected. Bound parameters take
+    // bool as 1/0, whole numbers, doubles, texts, QDate/QTime/QDateTime in their stored forms.
     int Execute(const QString& sql, const QVariantList& params = {});
 
     // Workspace transaction. Not nestable: BeginTrans inside a transaction is an Error.

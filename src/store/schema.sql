@@ -1,5 +1,7 @@
 -- The planner's six tables. Declared kinds map to the engine's type codes:
 --   YESNO 1, SHORT 3 (Integer), LONG 4, DATETIME 8, TEXT(n) 10 (width n), MEMO 12.
+-- Memos are declared "MEMO TEXT": the second word gives them SQLite's text affinity, so digits
+-- typed into a memo stay text ("007" is not turned into 7).
 -- Dates are stored as yyyy-MM-dd, times of day as HH:mm:ss, both as yyyy-MM-dd HH:mm:ss.
 CREATE TABLE SJ (
   SJKH TEXT(10) COLLATE NOCASE,
@@ -18,12 +20,12 @@ CREATE TABLE JH (
   RQ DATETIME,
   SJKH TEXT(10) COLLATE NOCASE,
   HDMC TEXT(50) COLLATE NOCASE,
-  HDYQ MEMO COLLATE NOCASE,
+  HDYQ MEMO TEXT COLLATE NOCASE,
   ZYDJ SHORT
 );
 CREATE TABLE BW (
   RQ DATETIME,
-  Memo MEMO COLLATE NOCASE
+  Memo MEMO TEXT COLLATE NOCASE
 );
 CREATE TABLE MM (
   KSRQ DATETIME,
@@ -31,7 +33,7 @@ CREATE TABLE MM (
   MM TEXT(100) COLLATE NOCASE
 );
 CREATE TABLE JM (
-  jm MEMO COLLATE NOCASE
+  jm MEMO TEXT COLLATE NOCASE
 );
 CREATE INDEX JH_RQ_SJKH ON JH (RQ, SJKH);
 CREATE INDEX JH_HDMC ON JH (HDMC);

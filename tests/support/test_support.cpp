@@ -87,7 +87,7 @@ QStringList ProgramFolder::Column(const QString& sql, const QVariantList& params
     QStringList out;
     store::Recordset rs = db_->OpenRecordset(sql, params);
     while (!rs.Eof()) {
-        out << (rs.Fields(0).IsNull() ? QStringLiteral("<null>") : rs.Fields(0).Value().toString());
+        out << (rs.Fields(0).IsNull() ? QStringLiteral("<null>") : rs.Fields(0).Text());
         rs.MoveNext();
     }
     return out;

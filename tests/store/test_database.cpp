@@ -1,0 +1,485 @@
+// The store layer against a real database file: opening, recordsets, finding, writing, transactions.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "store/database.h"
+#include "support/test_support.h"
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using store::Database;
+using store::Recordset;
+
+namespace {
+
+// Runs f and returns the description of the store::Error it throws ("" when none).
+template <class F>
+QString ErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const store::Error& e) {
+        return e.Description();
+    }
+    return QString();
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        db_.Create(Path("PD.mdb"));
+    }
+    QString Path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    QStringList Column(const QString& sql, const QVariantList& params = {}) {
+        QStringList out;
+        Recordset rs = db_.OpenRecordset(sql, params);
+        for (; !rs.Eof(); rs.MoveNext()) out << (rs.Fields(0).IsNull() ? "<null>" : rs.Fields(0).Text());
+        return out;
+    }
+    void AddActivity(const QString& no, const QString& name, const QString& category = "学习") {
+        Recordset rs = db_.OpenTable("HD");
+        rs.AddNew();
+        rs.Fields("HDBH") = no;
+        rs.Fields("HDMC") = name;
+        rs.Fields("HDLB") = category;
+        rs.Fields("SFWC") = 0;
+        rs.Fields("FRGB") = 255;
+        rs.Update();
+    }
+
+    QTemporaryDir dir_;
+    Database db_;
+};
+
+TEST_F(StoreTest, OpeningAMissingOrBadFileFailsWithADescription) {
+    Database other;
+    const QString missing = Path("nothere.mdb");
+    QString e = ErrorOf([&] { other.Open(missing); });
+    EXPECT_TRUE(e.contains(missing)) << e.toStdString();
+    EXPECT_TRUE(e.contains("找不到")) << e.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));  // opening never creates
+
+    QFile junk(Path("junk.mdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    e = ErrorOf([&] { other.Open(junk.fileName()); });
+    EXPECT_TRUE(e.contains(junk.fileName()) && e.contains("不是数据库") && e.contains("file is not a database"))
+        << e.toStdString();
+    EXPECT_FALSE(other.IsOpen());
+}
+
+TEST_F(StoreTest, AFileLockedByAnotherProgramFailsAtOnce) {
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(Path("PD.mdb").toUtf8().constData(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Database other;
+    const QString e = ErrorOf([&] { other.Open(Path("PD.mdb")); });
+    EXPECT_TRUE(e.contains("锁定") && e.contains("locked")) << e.toStdString();
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    other.Open(Path("PD.mdb"));  // shared: two connections at once are fine
+    EXPECT_TRUE(other.IsOpen());
+}
+
+TEST_F(StoreTest, FieldKindsOfEveryTableMatchTheSchema) {
+    struct Expect {
+        const char* table;
+        QList<std::tuple<QString, int, int>> fields;  // name, type code, width
+    };
+    const QList<Expect> tables = {
+        {"SJ", {{"SJKH", 10, 10}, {"SJKM", 10, 50}, {"SJ0", 8, 0}, {"SJ1", 8, 0}}},
+        {"HD", {{"HDBH", 10, 6}, {"HDMC", 10, 50}, {"HDLB", 10, 10}, {"SFWC", 3, 0}, {"FRGB", 4, 0}}},
+        {"JH", {{"RQ", 8, 0}, {"SJKH", 10, 10}, {"HDMC", 10, 50}, {"HDYQ", 12, 0}, {"ZYDJ", 3, 0}}},
+        {"BW", {{"RQ", 8, 0}, {"Memo", 12, 0}}},
+        {"MM", {{"KSRQ", 8, 0}, {"JSRQ", 8, 0}, {"MM", 10, 100}}},
+        {"JM", {{"jm", 12, 0}}},
+    };
+    EXPECT_EQ(db_.TableNames(), QStringList({"SJ", "HD", "JH", "BW", "MM", "JM"}));
+    for (const Expect& t : tables) {
+        Recordset rs = db_.OpenTable(QString(t.table).toLower());  // table names ignore case
+        ASSERT_EQ(rs.FieldCount(), t.fields.size()) << t.table;
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            const auto& [name, type, width] = t.fields[i];
+            EXPECT_EQ(rs.Fields(i).Name(), name) << t.table;
+            EXPECT_EQ(rs.Fields(i).Type(), type) << t.table << " " << name.toStdString();
+            EXPECT_EQ(rs.Fields(i).Size(), width) << t.table << " " << name.toStdString();
+        }
+    }
+    // A query reports the kinds of the fields it reads.
+    Recordset q = db_.OpenRecordset("SELECT rq AS Day, HDYQ, ZYDJ FROM JH");
+    EXPECT_EQ(q.Fields("day").Type(), 8);
+    EXPECT_EQ(q.Fields("hdyq").Type(), 12);
+    EXPECT_EQ(q.Fields("Zydj").Type(), 3);
+}
+
+TEST_F(StoreTest, DeclaredTypesOfATableMadeByOtherMeans) {
+    db_.Execute("CREATE TABLE X (a YESNO, b BYTE, c CURRENCY, d SINGLE, e DOUBLE, f BLOB, g, "
+                "h INTEGER, i VARCHAR(20), j LONG TEXT, k SMALLINT, l DATE, m TEXT)");
+    Recordset rs = db_.OpenTable("X");
+    QList<int> types;
+    QList<int> sizes;
+    for (int i = 0; i < rs.FieldCount(); ++i) {
+        types << rs.Fields(i).Type();
+        sizes << rs.Fields(i).Size();
+    }
+    EXPECT_EQ(types, QList<int>({1, 2, 5, 6, 7, 11, 10, 4, 10, 12, 3, 8, 10}));
+    EXPECT_EQ(sizes, QList<int>({0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0}));
+    rs.AddNew();
+    rs.Fields("a") = 1;  // the engine's True
+    rs.Fields("b") = 255.4;
+    rs.Fields("c") = "12.345678";
+    EXPECT_THROW(rs.Fields("b") = 256, store::Error);
+    rs.Update();
+    EXPECT_EQ(Column("SELECT a || '|' || b || '|' || c FROM X"), QStringList({"-1|255|12.3457"}));
+}
+
+TEST_F(StoreTest, RecordCountBeforeAndAfterMoveLastAndForATable) {
+    EXPECT_EQ(db_.OpenRecordset("SELECT * FROM HD").RecordCount(), 0);
+    EXPECT_EQ(db_.OpenTable("HD").RecordCount(), 0);
+    for (int i = 1; i <= 3; ++i) AddActivity(QString::number(i), QString("活动%1").arg(i));
+
+    Recordset rs = db_.OpenRecordset("SELECT * FROM HD WHERE SFWC = ?", {0});
+    EXPECT_EQ(rs.RecordCount(), 1);
+    rs.MoveLast();
+    EXPECT_EQ(rs.RecordCount(), 3);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.RecordCount(), 3);  // stays exact
+    rs.Delete();
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.AddNew();
+    rs.Fields("HDMC") = "新";
+    rs.Update();
+    EXPECT_EQ(rs.RecordCount(), 3);
+
+    EXPECT_EQ(db_.OpenTable("HD").RecordCount(), 3);
+}
+
+TEST_F(StoreTest, MovingBeyondTheEndsAndReadingWithoutACurrentRow) {
+    Recordset empty = db_.OpenRecordset("SELECT * FROM HD");
+    EXPECT_TRUE(empty.Eof() && empty.Bof());
+    EXPECT_EQ(ErrorOf([&] { empty.MoveFirst(); }), "没有当前记录。");
+    EXPECT_EQ(ErrorOf([&] { empty.MoveNext(); }), "没有当前记录。");
+    EXPECT_EQ(ErrorOf([&] { empty.Fields("HDMC").Value(); }), "没有当前记录。");
+    EXPECT_EQ(ErrorOf([&] { empty.Edit(); }), "没有当前记录。");
+    EXPECT_EQ(empty.Fields("HDMC").Name(), "HDMC");  // metadata needs no row
+
+    for (int i = 1; i <= 3; ++i) AddActivity(QString::number(i), QString("活动%1").arg(i));
+    Recordset rs = db_.OpenRecordset("SELECT HDBH FROM HD ORDER BY HDBH");
+    EXPECT_FALSE(rs.Eof() || rs.Bof());
+    EXPECT_EQ(rs.Fields(0).Text(), "1");
+    rs.Move(2);
+    EXPECT_EQ(rs.Fields(0).Text(), "3");
+    rs.Move(-1);
+    EXPECT_EQ(rs.Fields(0).Text(), "2");
+    rs.Move(5);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), "没有当前记录。");
+    EXPECT_EQ(ErrorOf([&] { rs.Fields(0).Text(); }), "没有当前记录。");
+    rs.MovePrevious();
+    EXPECT_EQ(rs.Fields(0).Text(), "3");
+    rs.Move(-10);
+    EXPECT_TRUE(rs.Bof());
+    rs.MoveLast();
+    EXPECT_EQ(rs.Fields(0).Text(), "3");
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+
+    EXPECT_TRUE(ErrorOf([&] { rs.Fields("NOPE"); }).contains("在此集合中找不到项目：NOPE"));
+    EXPECT_FALSE(ErrorOf([&] { rs.Fields(1); }).isEmpty());
+    EXPECT_FALSE(ErrorOf([&] { rs.Fields(-1); }).isEmpty());
+}
+
+TEST_F(StoreTest, TextComparesWithoutLetterCaseInWhereOrderAndFind) {
+    AddActivity("b2", "Reading");
+    AddActivity("A1", "swim");
+    AddActivity("a3", "Piano");
+    EXPECT_EQ(Column("SELECT HDBH FROM HD WHERE HDMC = ?", {"READING"}), QStringList({"b2"}));
+    EXPECT_EQ(Column("SELECT HDMC FROM HD ORDER BY HDBH"), QStringList({"swim", "Piano", "Reading"}));
+    EXPECT_EQ(Column("SELECT HDMC FROM HD ORDER BY HDMC"), QStringList({"Piano", "Reading", "swim"}));
+
+    Recordset rs = db_.OpenRecordset("SELECT hdbh, HDMC FROM HD");
+    rs.MoveLast();
+    rs.FindFirst("hdmc", "SWIM");
+    EXPECT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Fields("HDBH").Text(), "A1");
+    rs.FindFirst("HDMC", "Golf");
+    EXPECT_TRUE(rs.NoMatch());
+    EXPECT_EQ(rs.Fields("HDBH").Text(), "A1");  // no match leaves the current row
+    rs.FindFirst("HDMC", "reading");             // always from the first row
+    EXPECT_EQ(rs.Fields("HDBH").Text(), "b2");
+}
+
+TEST_F(StoreTest, ParametersAndValuesPassThroughUntouched) {
+    const QStringList nasty = {"O'Brien \"quoted\"", "'; DROP TABLE HD; --", "%_*?[]", "\\ 反斜杠"};
+    for (int i = 0; i < nasty.size(); ++i) AddActivity(QString::number(i), nasty[i]);
+    for (const QString& s : nasty) EXPECT_EQ(Column("SELECT HDMC FROM HD WHERE HDMC = ?", {s}), QStringList({s}));
+    EXPECT_EQ(db_.Execute("DELETE FROM HD WHERE HDMC = ?", {nasty[1]}), 1);
+    EXPECT_EQ(db_.OpenTable("HD").RecordCount(), 3);
+    EXPECT_TRUE(ErrorOf([&] { db_.Execute("DELETE FROM HD WHERE HDMC = ?"); }).contains("参数"));
+
+    // One statement text serves two recordsets at once (the statement is cached, the rows are not).
+    const QString byNo = "SELECT HDMC FROM HD WHERE HDBH = ?";
+    Recordset a = db_.OpenRecordset(byNo, {"0"});
+    Recordset b = db_.OpenRecordset(byNo, {"2"});
+    EXPECT_EQ(a.Fields(0).Text(), nasty[0]);
+    EXPECT_EQ(b.Fields(0).Text(), nasty[2]);
+}
+
+TEST_F(StoreTest, AFieldAssignedFromAnotherFieldTakesItsValue) {
+    AddActivity("7", "复制我");
+    Recordset from = db_.OpenTable("HD");
+    Recordset to = db_.OpenRecordset("SELECT * FROM HD WHERE HDBH = ?", {"none"});
+    to.AddNew();
+    for (int j = 0; j < from.FieldCount(); ++j) to.Fields(j) = from.Fields(j);
+    to.Update();
+    EXPECT_EQ(Column("SELECT HDMC FROM HD WHERE HDBH = ?", {"7"}), QStringList({"复制我", "复制我"}));
+    EXPECT_EQ(Column("SELECT FRGB FROM HD"), QStringList({"255", "255"}));
+}
+
+TEST_F(StoreTest, ADateTypedInAnyFormFindsTheStoredDay) {
+    Recordset jh = db_.OpenTable("JH");
+    for (const QString typed : {"2007/5/22", "2007-5-23", "2007年5月24日"}) {
+        jh.AddNew();
+        jh.Fields("RQ") = typed;
+        jh.Fields("SJKH") = "1";
+        jh.Fields("HDMC") = typed;
+        jh.Fields("HDYQ") = "";
+        jh.Fields("ZYDJ") = 0;
+        jh.Update();
+    }
+    EXPECT_EQ(Column("SELECT RQ FROM JH"), QStringList({"2007-05-22", "2007-05-23", "2007-05-24"}));
+    EXPECT_EQ(Column("SELECT HDMC FROM JH WHERE RQ = ?", {QDate(2007, 5, 22)}), QStringList({"2007/5/22"}));
+    EXPECT_EQ(Column("SELECT HDMC FROM JH WHERE RQ = ?", {store::ToDate("2007.5.22")}),
+              QStringList({"2007/5/22"}));
+    EXPECT_EQ(Column("SELECT HDMC FROM JH WHERE RQ BETWEEN ? AND ? ORDER BY RQ",
+                     {QDate(2007, 5, 23), QDate(2007, 5, 24)}),
+              QStringList({"2007-5-23", "2007年5月24日"}));
+    EXPECT_EQ(Column("SELECT HDMC FROM JH WHERE ? <= RQ AND SJKH = ?", {QDate(2007, 5, 24), "1"}),
+              QStringList({"2007年5月24日"}));
+
+    Recordset rs = db_.OpenRecordset("SELECT RQ, HDMC FROM JH");
+    EXPECT_EQ(rs.Fields("RQ").Value(), QVariant(QDate(2007, 5, 22)));
+
+    // A date written by other means in another form still reads as a date.
+    db_.Execute("INSERT INTO BW (RQ, Memo) VALUES ('2007/5/22 8:00', 'x'), ('not a date', 'y')");
+    Recordset bw = db_.OpenRecordset("SELECT RQ FROM BW");
+    EXPECT_EQ(bw.Fields(0).Value(), QVariant(QDateTime(QDate(2007, 5, 22), QTime(8, 0))));
+    bw.MoveNext();
+    EXPECT_EQ(bw.Fields(0).Value(), QVariant(QString("not a date")));
+    rs.FindFirst("RQ", "2007/05/24");
+    EXPECT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Fields("HDMC").Text(), "2007年5月24日");
+}
+
+TEST_F(StoreTest, EditAddNewAndDeleteThroughAQuery) {
+    for (int i = 1; i <= 4; ++i) AddActivity(QString::number(i), QString("活动%1").arg(i));
+    Recordset rs = db_.OpenRecordset("SELECT HDMC, HDBH FROM HD h WHERE SFWC = ? ORDER BY HDBH", {0});
+    rs.Move(1);
+    rs.Edit();
+    rs.Fields("HDMC") = "改过";
+    EXPECT_EQ(rs.Fields("HDMC").Text(), "改过");  // the edit buffer shows the new value
+    rs.Update();
+    EXPECT_EQ(Column("SELECT HDMC FROM HD WHERE HDBH = ?", {"2"}), QStringList({"改过"}));
+
+    // The added row joins the set at its end; the current row stays where it was.
+    rs.AddNew();
+    rs.Fields("HDBH") = "9";
+    rs.Fields("HDMC") = "新增";
+    rs.Update();
+    EXPECT_EQ(rs.Fields("HDBH").Text(), "2");
+    rs.MoveLast();
+    EXPECT_EQ(rs.Fields("HDMC").Text(), "新增");
+
+    // A delete loop in the usual form removes every row: after Delete the next move goes on.
+    rs.MoveFirst();
+    while (!rs.Eof()) {
+        rs.Delete();
+        EXPECT_EQ(ErrorOf([&] { rs.Fields(0).Value(); }), "没有当前记录。");
+        rs.MoveNext();
+    }
+    EXPECT_EQ(db_.OpenTable("HD").RecordCount(), 0);
+    EXPECT_EQ(rs.RecordCount(), 0);
+}
+
+TEST_F(StoreTest, UpdateWithoutAddNewOrEditAndAssignmentOutsideOneFail) {
+    AddActivity("1", "甲");
+    Recordset rs = db_.OpenTable("HD");
+    EXPECT_FALSE(ErrorOf([&] { rs.Update(); }).isEmpty());
+    EXPECT_FALSE(ErrorOf([&] { rs.Fields("HDMC") = "乙"; }).isEmpty());
+    rs.Edit();
+    rs.Fields("HDMC") = "乙";
+    rs.MoveFirst();  // a move drops the pending edit
+    EXPECT_FALSE(ErrorOf([&] { rs.Update(); }).isEmpty());
+    EXPECT_EQ(Column("SELECT HDMC FROM HD"), QStringList({"甲"}));
+}
+
+TEST_F(StoreTest, JoinsAndAggregatesAreReadOnlyWithKindsByValue) {
+    Recordset sj = db_.OpenTable("SJ");
+    const QList<QStringList> blocks = {{"1", "早读", "7:30", "8:15"}, {"2", "上午", "08:30", "11:45"}};
+    for (const QStringList& b : blocks) {
+        sj.AddNew();
+        for (int i = 0; i < 4; ++i) sj.Fields(i) = b[i];
+        sj.Update();
+    }
+    AddActivity("1", "英语", "学习");
+    AddActivity("2", "跑步", "锻炼");
+    Recordset jh = db_.OpenTable("JH");
+    const QList<QVariantList> plans = {{QDate(2007, 5, 22), "1", "英语"},
+                                       {QDate(2007, 5, 22), "2", "跑步"},
+                                       {QDate(2007, 5, 23), "1", "英语"},
+                                       {QDate(2007, 6, 1), "1", "英语"}};
+    for (const QVariantList& p : plans) {
+        jh.AddNew();
+        jh.Fields("RQ") = p[0];
+        jh.Fields("SJKH") = p[1];
+        jh.Fields("HDMC") = p[2];
+        jh.Fields("HDYQ") = "";
+        jh.Fields("ZYDJ") = 0;
+        jh.Update();
+    }
+    const QString sql =
+        "SELECT HD.HDLB, HD.HDMC, SUM((CAST(strftime('%H', SJ.SJ1) AS INTEGER) * 60 + "
+        "CAST(strftime('%M', SJ.SJ1) AS INTEGER)) - (CAST(strftime('%H', SJ.SJ0) AS INTEGER) * 60 + "
+        "CAST(strftime('%M', SJ.SJ0) AS INTEGER))) AS SJ, COUNT(*) AS CS "
+        "FROM (JH INNER JOIN SJ ON JH.SJKH = SJ.SJKH) INNER JOIN HD ON JH.HDMC = HD.HDMC "
+        "WHERE JH.RQ BETWEEN ? AND ? GROUP BY HD.HDLB, HD.HDMC ORDER BY HD.HDLB";
+    Recordset rs = db_.OpenRecordset(sql, {QDate(2007, 5, 1), QDate(2007, 5, 31)});
+    rs.MoveLast();
+    ASSERT_EQ(rs.RecordCount(), 2);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Fields("HDLB").Type(), 10);
+    EXPECT_EQ(rs.Fields("SJ").Type(), 4);
+    EXPECT_EQ(rs.Fields("CS").Type(), 4);
+    EXPECT_EQ(rs.Fields("HDLB").Text(), "学习");
+    EXPECT_EQ(rs.Fields("SJ").Value(), QVariant(qint64(90)));
+    EXPECT_EQ(rs.Fields("CS").Value(), QVariant(qint64(2)));
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields("SJ").Value(), QVariant(qint64(195)));
+
+    const QString readOnly = "不能更新。数据库或对象为只读。";
+    EXPECT_EQ(ErrorOf([&] { rs.Edit(); }), readOnly);
+    EXPECT_EQ(ErrorOf([&] { rs.AddNew(); }), readOnly);
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), readOnly);
+    Recordset join = db_.OpenRecordset("SELECT JH.RQ, JH.HDMC FROM JH INNER JOIN SJ ON JH.SJKH = SJ.SJKH");
+    EXPECT_EQ(join.Fields("RQ").Type(), 8);
+    EXPECT_EQ(ErrorOf([&] { join.Edit(); }), readOnly);
+    Recordset distinct = db_.OpenRecordset("SELECT DISTINCT HDMC FROM JH");
+    EXPECT_EQ(ErrorOf([&] { distinct.Edit(); }), readOnly);
+    Recordset times = db_.OpenRecordset("SELECT SJ0, SJ1 FROM SJ ORDER BY SJ0");
+    EXPECT_EQ(times.Fields(0).Value(), QVariant(QTime(7, 30)));
+    EXPECT_EQ(times.Fields(1).Text(), "08:15:00");
+}
+
+TEST_F(StoreTest, OnlyASelectOfOneTableCanWriteBack) {
+    AddActivity("1", "甲");
+    const QList<std::pair<QString, bool>> cases = {
+        {"SELECT * FROM HD", true},
+        {"SELECT * FROM HD ORDER BY HDBH, rowid", true},
+        {"select hdmc from hd where hdbh = ? order by hdbh", true},
+        {"SELECT h.HDMC FROM HD AS h WHERE h.HDBH <> 'x JOIN y, z'", true},
+        {"SELECT HD.* FROM [HD] -- JOIN in a comment", true},
+        {"SELECT * FROM HD WHERE HDMC NOT IN (SELECT HDMC FROM JH GROUP BY HDMC)", true},
+        {"SELECT COUNT(*) AS N FROM HD", false},
+        {"SELECT HDLB FROM HD GROUP BY HDLB", false},
+        {"SELECT DISTINCT HDLB FROM HD", false},
+        {"SELECT HD.HDMC FROM HD, JH WHERE HD.HDMC = JH.HDMC", false},
+        {"SELECT HD.HDMC FROM HD INNER JOIN JH ON HD.HDMC = JH.HDMC", false},
+        {"SELECT HDMC FROM HD UNION SELECT HDMC FROM JH", false},
+        {"SELECT HDMC || 'x' AS M FROM HD", false},
+        {"SELECT * FROM (SELECT * FROM HD)", false},
+    };
+    for (const auto& [sql, updatable] : cases) {
+        Recordset rs = db_.OpenRecordset(sql, sql.contains('?') ? QVariantList{"1"} : QVariantList{});
+        EXPECT_EQ(ErrorOf([&] { rs.Edit(); }).isEmpty(), updatable) << sql.toStdString();
+        EXPECT_NE(rs.Fields(0).Name(), "__rowid__") << sql.toStdString();
+        if (updatable) {
+            rs.Fields(0) = rs.Fields(0).Text();  // writes back without complaint
+            rs.Update();
+        }
+    }
+    EXPECT_EQ(Column("SELECT HDMC FROM HD"), QStringList({"甲"}));
+}
+
+TEST_F(StoreTest, TransactionsRollBackAndAreNotNestable) {
+    AddActivity("1", "原有");
+    db_.BeginTrans();
+    EXPECT_TRUE(db_.InTransaction());
+    EXPECT_TRUE(ErrorOf([&] { db_.BeginTrans(); }).contains("不能嵌套"));
+    db_.Execute("DELETE FROM HD");
+    AddActivity("2", "新写");
+    EXPECT_EQ(Column("SELECT HDMC FROM HD"), QStringList({"新写"}));  // sees its own writes
+    db_.Rollback();
+    EXPECT_EQ(Column("SELECT HDMC FROM HD"), QStringList({"原有"}));
+    EXPECT_FALSE(ErrorOf([&] { db_.CommitTrans(); }).isEmpty());
+    EXPECT_FALSE(ErrorOf([&] { db_.Rollback(); }).isEmpty());
+
+    try {
+        store::Transaction t(db_);
+        db_.Execute("DELETE FROM HD");
+        AddActivity("3", "半途");
+        throw std::runtime_error("failure in the middle of a save");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(db_.InTransaction());
+    EXPECT_EQ(Column("SELECT HDMC FROM HD"), QStringList({"原有"}));
+
+    {
+        store::Transaction t(db_);
+        db_.Execute("DELETE FROM HD");
+        AddActivity("4", "提交");
+        t.Commit();
+    }
+    EXPECT_EQ(Column("SELECT HDMC FROM HD"), QStringList({"提交"}));
+}
+
+TEST_F(StoreTest, NullAndDatabaseErrorsHaveClearDescriptions) {
+    db_.Execute("INSERT INTO JH (RQ, SJKH) VALUES (?, ?)", {QDate(2007, 5, 22), "1"});
+    Recordset rs = db_.OpenRecordset("SELECT * FROM JH");
+    EXPECT_TRUE(rs.Fields("HDYQ").IsNull());
+    EXPECT_FALSE(rs.Fields("HDYQ").Value().isValid());
+    EXPECT_EQ(ErrorOf([&] { rs.Fields("HDYQ").Text(); }), "字段“HDYQ”的值为空 (Null)，无法作为文本读取。");
+    EXPECT_EQ(ErrorOf([&] { db_.OpenRecordset("SELECT * FROM NOPE"); }), "数据库错误：no such table: NOPE");
+    EXPECT_EQ(ErrorOf([&] { db_.OpenTable("NOPE"); }), "数据库错误：no such table: NOPE");
+    try {
+        db_.Execute("DELETE FROM NOPE");
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "数据库错误：no such table: NOPE");  // what() is the UTF-8 description
+    }
+}
+
+TEST_F(StoreTest, ARecordsetOutlivingItsDatabaseFailsCleanly) {
+    AddActivity("1", "甲");
+    Recordset rs;
+    {
+        Database other;
+        other.Open(Path("PD.mdb"));
+        rs = other.OpenTable("HD");
+    }
+    EXPECT_EQ(rs.Fields("HDMC").Text(), "甲");  // rows were read at open
+    rs.Edit();
+    rs.Fields("HDMC") = "乙";
+    EXPECT_FALSE(ErrorOf([&] { rs.Update(); }).isEmpty());
+    rs.Close();
+    EXPECT_FALSE(rs.IsOpen());
+}
+
+// The shared fixture of the window tests writes through this layer.
+TEST(ProgramFolderStore, FixtureInsertsReadBack) {
+    testing_support::ProgramFolder folder;
+    folder.AddBlock("1", "早读", "7:30", "8:00");
+    folder.AddActivity("001", "英语", "学习", 0, 0x0000FF);
+    folder.AddPlan(QDate(2007, 5, 22), "1", "英语", "背单词", 3);
+    EXPECT_EQ(folder.Count("SJ"), 1);
+    EXPECT_EQ(folder.Db().OpenTable("SJ").Fields("SJ0").Value(), QVariant(QTime(7, 30)));
+    EXPECT_EQ(folder.Column("SELECT FRGB FROM HD"), QStringList({"255"}));
+    EXPECT_EQ(folder.Column("SELECT HDYQ FROM JH WHERE RQ = ? AND SJKH = ?", {QDate(2007, 5, 22), "1"}),
+              QStringList({"背单词"}));
+}
+
+}  // namespace
