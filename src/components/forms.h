@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -61,9 +62,12 @@ void ReportUnknownFailure();
 
 template <typename F>
 auto Guarded(F f) {
-    return [f = std::move(f)](auto&&... args) mutable {
+    // Constrained, so that a signal's arguments the handler does not take are dropped.
+    return [f = std::move(f)]<typename... A>(A&&... args) mutable
+        requires std::invocable<F&, A...>
+    {
         try {
-            f(std::forward<decltype(args)>(args)...);
+            f(std::forward<A>(args)...);
         } catch (const std::exception& e) {
             ReportFailure(e);
         } catch (...) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -46,16 +47,33 @@ constexpr int AlignCenter = 36;      // centred both ways
 constexpr int AlignLeftMiddle = 33;  // left, centred vertically
 
 // Addressing: columns and rows count from 0; row -1 is the column-title band; row -2 addresses a
-// whole column, and settings made that way reach rows added later. Inside a cell a carriage
-// return alone ("\r") starts a new line.
+// whole column: a setting made that way becomes the column's default, replaces that setting in
+// the column's existing cells and reaches rows added later. Inside a cell a carriage return
+// alone ("\r") starts a new line; the texts keep the "\r", only the display turns it into "\n".
+// Writes outside the grid (a column or row that does not exist) do nothing; reads outside give
+// nothing (a null QVariant, an empty text, the defaults).
+//
+// Alignment codes: horizontal 1 left, 2 right, 4 centred; vertical 8 top, 16 bottom, 32 centred;
+// added together (36 centred both ways, 33 left and centred vertically). Without a code a text
+// sits left and a number right, both centred vertically.
 //
 // Notifications are raised synchronously, before the call that caused them returns:
-//   RowChanged(old, new)  whenever the current row changes (by the user or by SetCurrentCell);
-//                         -1 means no row. Rows/InsertRows/DeleteRows never raise it.
-//   KeyDown(key)          a key pressed in the grid, as a Windows virtual-key code.
-//   CellActivated(c, r)   double-click on a cell (row -1 is never activated).
-//   CellNotice(c, r, a, b) single click on a cell (a = b = 0).
+//   RowChanged(old, new)  whenever the current row changes, by the user (click, arrow keys) or by
+//                         SetCurrentCell; -1 means no row. SetCurrentCell to a row that does not
+//                         exist leaves no row current. Changing the rows (SetRows, InsertRows,
+//                         DeleteRows, InsertRowsBelow), switching or loading sheets never raise it:
+//                         the current cell follows its row, or silently becomes none when its
+//                         row goes.
+//   KeyDown(key)          a key pressed in the grid, as a Windows virtual-key code, before the
+//                         grid acts on it; a handler that sets the code to 0 swallows the key.
+//   CellActivated(c, r)   double-click on a cell (the title band is never activated). A
+//                         double-click never opens the cell's editor: in an editing grid typing,
+//                         F2 or a click on the current cell does.
+//   CellNotice(c, r, 0, 0) single click on a cell.
 //   RowNotice(r)          double-click on the row number at the left.
+//
+// Writes announce themselves to the view once, after the caller returns to the event loop, or at
+// once through Redraw/RedrawRange/RedrawCell; a bulk fill costs no per-cell signal.
 class Cell : public QWidget {
     Q_OBJECT
 public:
@@ -68,10 +86,14 @@ public:
     int Rows() const;
     void SetRows(int rows);  // 0 removes every row; more appends empty rows; fewer cuts at the end
 
-    // Fixed display options. A viewing grid (week view, statistics) and an editing grid.
+    // Fixed display options, given at set-up. Both show grid lines and the title band (empty
+    // titles where none are set).
+    // Viewing (week view, lists): nothing can be typed in; the row numbers are replaced by a narrow
+    // strip at the left whose row borders still drag the heights.
     void SetViewingOptions();
+    // Editing: typing, F2 or a click on the current cell edit an unlocked cell; row numbers 1..n.
     void SetEditingOptions();
-    // Scrolls so that the cell (col, row) is at the top-left.
+    // Scrolls so that the cell (col, row) is at the top-left; (0, 0) goes back to the start.
     void ScrollTo(int col, int row);
     // Screen updating: a rebuild switches it off and on again so that it paints once.
     void SetUpdating(bool on);
@@ -85,9 +107,13 @@ public:
     // Font of one cell, or of a column title when row is -1.
     void SetCellFont(int col, int row, int pointSize, bool bold, const QString& face);
 
-    void InsertRows(int row, int count);   // empty rows at row; later rows move down
+    // Sizes in pixels. The default row height applies to every row without its own height, also
+    // to rows added later. Sizes the user drags become the rows' and columns' own.
+    void InsertRows(int row, int count);   // empty rows at row (0..Rows()); later rows move down
     void DeleteRows(int row, int count);   // later rows move up; the current row keeps its content
-    void InsertRowsBelow(int count);       // directly below the current row
+    // Directly below the current row (at the top when no row is current); a count below 1 does
+    // nothing.
+    void InsertRowsBelow(int count);
 
     void SetCellText(int col, int row, const QString& text);
     void SetCellValue(int col, int row, double value);
@@ -105,8 +131,13 @@ public:
     ColorRef CellBackColor(int col, int row) const;
     int CellAlign(int col, int row) const;
     bool CellBold(int col, int row) const;
+    QFont CellFont(int col, int row) const;  // the font in force (row -1: a title's)
+    bool CellWrap(int col, int row) const;
+    int CellType(int col, int row) const;    // 0 when never set
     void SetCellLocked(int col, int row, bool locked);
     bool CellLocked(int col, int row) const;
+    // A frame about the range (style 0 or 1 solid, 2 dashed, 3 dotted; width in pixels). It
+    // replaces the frames it overlaps and moves with inserted and deleted rows.
     void DrawRangeBorder(int col1, int row1, int col2, int row2, int style, int width,
                          ColorRef color);
 
@@ -119,14 +150,18 @@ public:
     void RedrawRange(int col1, int row1, int col2, int row2);
     void RedrawCell(int col, int row);
 
-    // Copy and paste of a range with texts, hidden texts and settings.
+    // Copy and paste of a range with texts, hidden texts and the cells' own settings. The copy
+    // stays until EndCopy, so it can be pasted several times; what falls outside the grid is
+    // dropped.
     void SelectRange(int col1, int row1, int col2, int row2);
     void CopySelection();
     void PasteAt(int col, int row, bool withSettings);
     void EndCopy();
 
-    // Sheets, from 0. InsertSheet(position text, count) appends count sheets at that 1-based
-    // position; SetCurrentSheet makes later calls act on that sheet.
+    // Sheets, from 0; a new grid has one. InsertSheet(position text, count) inserts count empty
+    // sheets after the first `position` sheets (at the end when the text is no number), so
+    // InsertSheet("1", 1) on a one-sheet grid adds sheet 1. SetCurrentSheet makes later calls act
+    // on that sheet (the current cell becomes none, silently).
     void InsertSheet(const QString& position, int count);
     void SetSheetName(int sheet, const QString& name);
     QString SheetName(int sheet) const;
@@ -134,17 +169,26 @@ public:
     int CurrentSheet() const;
     int SheetCount() const;
 
-    // The component's own file: all sheets with contents, sizes and settings. LoadGridFile
-    // throws std::runtime_error with a clear description on a bad file and changes nothing.
+    // The component's own file (docs/grid_file_format.md): all sheets with contents, sizes,
+    // settings, frames and the print settings. SaveGridFile writes atomically and throws
+    // std::runtime_error when it cannot. LoadGridFile throws std::runtime_error with a clear
+    // description on a missing or bad file and then changes nothing; after a load no cell is
+    // current (silently).
     void SaveGridFile(const QString& path);
     void LoadGridFile(const QString& path);
 
-    // Exports of the current sheet: 1 on success, anything else on failure.
+    // Exports of the current sheet: 1 when the file is written, 0 (and nothing written) when it
+    // cannot be. HTML: one UTF-8 table, the titles as its header row. Spreadsheet: a BIFF8 .xls
+    // with one worksheet, the titles in its first row; more than 65,535 rows or 256 columns do
+    // not fit and give 0.
     int SaveAsHtml(const QString& path);
     int SaveAsSpreadsheet(const QString& path);
 
-    // Printing goes through one hook so that tests print to a PDF file.
-    // The hook gets the printer to configure (return false to cancel) and whether a dialog is asked.
+    // Printing draws the current sheet page by page (titles on every page, fitted to the page
+    // width). PrintGrid(true) asks with the print dialog; PrintPreview shows the preview dialog.
+    // Both return 1 when printed or shown, 0 when cancelled or failed. When a hook is set, it is
+    // called with the printer instead of any dialog (return false to cancel) and the pages go
+    // straight to that printer; tests print to a PDF file this way.
     using PrinterHook = std::function<bool(QPrinter& printer, bool askDialog)>;
     static void SetPrinterHook(PrinterHook hook);
     int PrintGrid(bool askDialog);

@@ -1,0 +1,253 @@
+#include "components/grid_model.h"
+
+#include <QBrush>
+#include <QMetaObject>
+#include <algorithm>
+
+#include "components/text_forms.h"
+
+namespace ui::grid {
+
+Format Format::Over(const Format& under) const {
+    Format r = under;
+    if (align >= 0) r.align = align;
+    if (type >= 0) r.type = type;
+    if (fore >= 0) r.fore = fore;
+    if (back >= 0) r.back = back;
+    if (fontSize >= 0) r.fontSize = fontSize;
+    if (bold >= 0) r.bold = bold;
+    if (wrap >= 0) r.wrap = wrap;
+    if (locked >= 0) r.locked = locked;
+    if (!face.isEmpty()) r.face = face;
+    return r;
+}
+
+size_t qHash(const Format& f, size_t seed) {
+    return qHashMulti(seed, f.align, f.type, f.fore, f.back, f.fontSize, f.bold, f.wrap, f.locked,
+                      f.face);
+}
+
+FormatTable::FormatTable() {
+    formats_.push_back(Format{});
+    index_.insert(Format{}, 0);
+}
+
+quint32 FormatTable::Intern(const Format& f) {
+    auto it = index_.constFind(f);
+    if (it != index_.constEnd()) return it.value();
+    const auto i = quint32(formats_.size());
+    formats_.push_back(f);
+    index_.insert(f, i);
+    return i;
+}
+
+const CellData* Sheet::At(int col, int row) const {
+    if (row == -1) return (col >= 0 && col < cols) ? &columns[col].title : nullptr;
+    if (row < 0 || row >= RowCount() || col < 0 || col >= cols) return nullptr;
+    const Row& r = rows[row];
+    return col < int(r.cells.size()) ? &r.cells[col] : nullptr;
+}
+
+CellData* Sheet::Touch(int col, int row) {
+    if (col < 0 || col >= cols) return nullptr;
+    if (row == -1) return &columns[col].title;
+    if (row < 0 || row >= RowCount()) return nullptr;
+    Row& r = rows[row];
+    if (col >= int(r.cells.size())) r.cells.resize(size_t(cols));  // whole row at once
+    return &r.cells[col];
+}
+
+void Sheet::SetCols(int n) {
+    cols = n;
+    columns.resize(n);
+    for (Row& r : rows)
+        if (int(r.cells.size()) > n) r.cells.resize(n);
+}
+
+int Sheet::RowHeight(int row) const {
+    if (row >= 0 && row < RowCount() && rows[row].height >= 0) return rows[row].height;
+    return defaultRowHeight;
+}
+
+int Sheet::ColWidth(int col) const {
+    if (col >= 0 && col < cols && columns[col].width >= 0) return columns[col].width;
+    return defaultColWidth;
+}
+
+Workbook::Workbook() {
+    sheets.emplace_back();
+    sheets.back().name = QStringLiteral("Sheet1");
+}
+
+Format Workbook::Effective(const Sheet& s, int col, int row) const {
+    if (col < 0 || col >= s.cols) return {};
+    const CellData* c = s.At(col, row);
+    const Format& own = formats.Get(c ? c->fmt : 0);
+    if (row == -1) return own;
+    return own.Over(formats.Get(s.columns[col].fmt));
+}
+
+QFont Workbook::FontOf(const Sheet& s, const Format& f) const {
+    QFont font(f.face.isEmpty() ? s.fontFace : f.face);
+    font.setPointSize(std::max(1, int(f.fontSize >= 0 ? f.fontSize : s.fontSize)));
+    font.setBold(f.bold >= 0 ? f.bold > 0 : s.fontBold);
+    return font;
+}
+
+QString ContentText(const CellData& c) {
+    if (c.kind == Kind::Value) return NumberText(c.value);
+    return c.text;
+}
+
+QString DisplayText(const CellData& c) {
+    QString t = ContentText(c);
+    if (t.contains(QLatin1Char('\r'))) {
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return t;
+}
+
+int EffectiveAlign(const Format& f, const CellData* c) {
+    if (f.align >= 0) return f.align;
+    return (c && c->kind == Kind::Value) ? 34 : AlignLeftMiddle;
+}
+
+// Codes: horizontal 1 left, 2 right, 4 centre; vertical 8 top, 16 bottom, 32 centre.
+Qt::Alignment ToQtAlignment(int code) {
+    Qt::Alignment a;
+    if (code & 4) a |= Qt::AlignHCenter;
+    else if (code & 2) a |= Qt::AlignRight;
+    else a |= Qt::AlignLeft;
+    if (code & 32) a |= Qt::AlignVCenter;
+    else if (code & 16) a |= Qt::AlignBottom;
+    else if (code & 8) a |= Qt::AlignTop;
+    else a |= Qt::AlignVCenter;
+    return a;
+}
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return (parent.isValid() || !wb_) ? 0 : wb_->Cur().RowCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return (parent.isValid() || !wb_) ? 0 : wb_->Cur().cols;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (!wb_ || !index.isValid()) return {};
+    const Sheet& s = wb_->Cur();
+    const CellData* c = s.At(index.column(), index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return c ? QVariant(DisplayText(*c)) : QVariant();
+    case Qt::EditRole:
+        return c ? QVariant(DisplayText(*c)) : QVariant(QString());
+    case Qt::FontRole:
+        return wb_->FontOf(s, wb_->Effective(s, index.column(), index.row()));
+    case Qt::ForegroundRole: {
+        const Format f = wb_->Effective(s, index.column(), index.row());
+        if (f.fore >= 0) return QBrush(ToQColor(ColorRef(f.fore)));
+        return {};
+    }
+    case Qt::BackgroundRole: {
+        const Format f = wb_->Effective(s, index.column(), index.row());
+        if (f.back >= 0) return QBrush(ToQColor(ColorRef(f.back)));
+        return {};
+    }
+    case Qt::TextAlignmentRole:
+        return int(ToQtAlignment(
+            EffectiveAlign(wb_->Effective(s, index.column(), index.row()), c)));
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (!wb_) return {};
+    const Sheet& s = wb_->Cur();
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole) return rowNumbers_ ? QVariant(section + 1) : QVariant();
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+        return {};
+    }
+    if (section < 0 || section >= s.cols) return {};
+    const CellData& t = s.columns[section].title;
+    const Format& f = wb_->formats.Get(t.fmt);
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(t);
+    case Qt::FontRole:
+        return wb_->FontOf(s, f);
+    case Qt::ForegroundRole:
+        if (f.fore >= 0) return QBrush(ToQColor(ColorRef(f.fore)));
+        return {};
+    case Qt::BackgroundRole:
+        if (f.back >= 0) return QBrush(ToQColor(ColorRef(f.back)));
+        return {};
+    case Qt::TextAlignmentRole:
+        return int(ToQtAlignment(f.align >= 0 ? f.align : AlignCenter));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    if (!wb_ || !index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Sheet& s = wb_->Cur();
+    if (wb_->Effective(s, index.column(), index.row()).locked <= 0) fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!wb_ || !index.isValid() || role != Qt::EditRole) return false;
+    if (!(flags(index) & Qt::ItemIsEditable)) return false;
+    CellData* c = wb_->Cur().Touch(index.column(), index.row());
+    if (!c) return false;
+    // Typed line breaks are kept in the grid's own form, a carriage return alone.
+    QString t = value.toString();
+    t.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    t.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    c->text = t;
+    c->kind = Kind::Text;
+    emit dataChanged(index, index);
+    return true;
+}
+
+void GridModel::Dirty(int col1, int row1, int col2, int row2) {
+    const QRect r(QPoint(std::min(col1, col2), std::min(row1, row2)),
+                  QPoint(std::max(col1, col2), std::max(row1, row2)));
+    dirty_ = dirty_.isNull() ? r : dirty_.united(r);
+    ScheduleFlush();
+}
+
+void GridModel::DirtyTitles() {
+    titlesDirty_ = true;
+    ScheduleFlush();
+}
+
+void GridModel::ScheduleFlush() {
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(this, &GridModel::Flush, Qt::QueuedConnection);
+}
+
+void GridModel::Flush() {
+    flushQueued_ = false;
+    const int rows = rowCount(), cols = columnCount();
+    if (!dirty_.isNull() && rows > 0 && cols > 0) {
+        const int r1 = std::clamp(dirty_.top(), 0, rows - 1);
+        const int r2 = std::clamp(dirty_.bottom(), 0, rows - 1);
+        const int c1 = std::clamp(dirty_.left(), 0, cols - 1);
+        const int c2 = std::clamp(dirty_.right(), 0, cols - 1);
+        emit dataChanged(index(r1, c1), index(r2, c2));
+    }
+    dirty_ = QRect();
+    if (titlesDirty_ && cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
+    titlesDirty_ = false;
+}
+
+}  // namespace ui::grid

@@ -1,0 +1,169 @@
+// The grid's workbook in memory (sheets of plain vectors) and the table model that shows a sheet.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+#include "components/grid.h"
+
+namespace ui::grid {
+
+constexpr int kMaxRows = 5'000'000;
+constexpr int kMaxCols = 4'096;
+constexpr int kMaxSheets = 1'000;
+constexpr int kMaxSize = 10'000;  // widths and heights in pixels
+constexpr int kDefaultColWidth = 80;
+constexpr int kDefaultRowHeight = 22;
+
+// Cell settings; -1 (or an empty face) means "not set here", so that a cell falls back to its
+// column's default and then to the sheet's. Formats are interned: a cell holds an index.
+struct Format {
+    qint32 align = -1;
+    qint32 type = -1;
+    qint64 fore = -1;  // ColorRef
+    qint64 back = -1;
+    qint16 fontSize = -1;
+    qint8 bold = -1;
+    qint8 wrap = -1;
+    qint8 locked = -1;
+    QString face;
+
+    bool IsEmpty() const { return *this == Format{}; }
+    bool operator==(const Format& o) const = default;
+    // Settings of `over` win where set.
+    Format Over(const Format& under) const;
+};
+size_t qHash(const Format& f, size_t seed = 0);
+
+class FormatTable {
+public:
+    FormatTable();
+    quint32 Intern(const Format& f);
+    const Format& Get(quint32 i) const { return formats_[i < formats_.size() ? i : 0]; }
+    size_t Size() const { return formats_.size(); }
+
+private:
+    std::vector<Format> formats_;  // 0 is the empty format
+    QHash<Format, quint32> index_;
+};
+
+enum class Kind : quint8 { Empty, Text, Value };  // Empty: never written
+
+struct CellData {
+    QString text;
+    QString tag;
+    double value = 0;
+    quint32 fmt = 0;
+    Kind kind = Kind::Empty;
+};
+
+struct Row {
+    std::vector<CellData> cells;  // may be shorter than the column count
+    int height = -1;              // -1: the sheet's default
+};
+
+struct Column {
+    int width = -1;     // -1: the default
+    quint32 fmt = 0;    // whole-column default (row -2)
+    CellData title;     // the column-title band (row -1)
+};
+
+struct Frame {
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    int style = 0, width = 1;
+    ColorRef color = 0;
+    bool operator==(const Frame& o) const = default;
+};
+
+struct Sheet {
+    QString name;
+    int cols = 0;
+    std::vector<Row> rows;
+    std::vector<Column> columns;
+    int defaultRowHeight = kDefaultRowHeight;
+    int defaultColWidth = kDefaultColWidth;
+    int fontSize = 8;
+    bool fontBold = false;
+    QString fontFace = QStringLiteral("宋体");
+    std::vector<Frame> frames;
+
+    int RowCount() const { return int(rows.size()); }
+    const CellData* At(int col, int row) const;  // nullptr outside or never allocated
+    CellData* Touch(int col, int row);          // allocates; nullptr outside the grid
+    void SetCols(int n);
+    int RowHeight(int row) const;
+    int ColWidth(int col) const;
+};
+
+struct PrintSettings {
+    int orientation = 0;                       // 0 portrait, 1 landscape
+    double margins[4] = {15, 15, 15, 15};      // millimetres: left, top, right, bottom
+    bool operator==(const PrintSettings& o) const = default;
+};
+
+struct Workbook {
+    std::vector<Sheet> sheets;
+    FormatTable formats;
+    int current = 0;
+    PrintSettings print;
+
+    Workbook();
+    Sheet& Cur() { return sheets[current]; }
+    const Sheet& Cur() const { return sheets[current]; }
+    // The settings in force for a cell: its own, its column's, then the sheet's.
+    Format Effective(const Sheet& s, int col, int row) const;
+    QFont FontOf(const Sheet& s, const Format& f) const;
+};
+
+// What a cell shows: "\r\n" and "\r" become "\n" so that the line breaks.
+QString DisplayText(const CellData& c);
+QString ContentText(const CellData& c);
+int EffectiveAlign(const Format& f, const CellData* c);
+Qt::Alignment ToQtAlignment(int code);
+
+// Shows the current sheet of a workbook. Writes through the component mark a dirty area which is
+// announced once (queued, or at once by Flush) instead of one signal per cell.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(QObject* parent = nullptr);
+    void SetWorkbook(Workbook* wb) { wb_ = wb; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    void SetRowNumbers(bool on) { rowNumbers_ = on; }
+    void Dirty(int col1, int row1, int col2, int row2);
+    void DirtyTitles();
+    void Flush();
+
+    // Structural changes, announced around the change.
+    void BeginInsert(int first, int last) { beginInsertRows({}, first, last); }
+    void EndInsert() { endInsertRows(); }
+    void BeginRemove(int first, int last) { beginRemoveRows({}, first, last); }
+    void EndRemove() { endRemoveRows(); }
+    void BeginInsertCols(int first, int last) { beginInsertColumns({}, first, last); }
+    void EndInsertCols() { endInsertColumns(); }
+    void BeginRemoveCols(int first, int last) { beginRemoveColumns({}, first, last); }
+    void EndRemoveCols() { endRemoveColumns(); }
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+
+private:
+    void ScheduleFlush();
+    Workbook* wb_ = nullptr;
+    bool rowNumbers_ = true;
+    QRect dirty_;  // x = column, y = row
+    bool titlesDirty_ = false;
+    bool flushQueued_ = false;
+};
+
+}  // namespace ui::grid

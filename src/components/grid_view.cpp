@@ -1,0 +1,104 @@
+#include "components/grid_view.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace ui::grid {
+
+GridView::GridView(const Workbook* wb, QWidget* parent) : QTableView(parent), wb_(wb) {}
+
+void GridView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const Sheet& s = wb_->Cur();
+    if (s.frames.empty() || s.cols == 0 || s.rows.empty()) return;
+    QPainter p(viewport());
+    for (const Frame& f : s.frames) {
+        const int c1 = std::clamp(f.c1, 0, s.cols - 1), c2 = std::clamp(f.c2, 0, s.cols - 1);
+        const int r1 = std::clamp(f.r1, 0, s.RowCount() - 1);
+        const int r2 = std::clamp(f.r2, 0, s.RowCount() - 1);
+        const int left = columnViewportPosition(c1);
+        const int right = columnViewportPosition(c2) + columnWidth(c2) - 1;
+        const int top = rowViewportPosition(r1);
+        const int bottom = rowViewportPosition(r2) + rowHeight(r2) - 1;
+        QPen pen(ToQColor(f.color), std::max(1, f.width));
+        pen.setStyle(f.style == 2 ? Qt::DashLine : f.style == 3 ? Qt::DotLine : Qt::SolidLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+}
+
+GridDelegate::GridDelegate(const Workbook* wb, QObject* parent)
+    : QStyledItemDelegate(parent), wb_(wb) {}
+
+// A selected cell keeps its own colours and shows a frame instead of the highlight fill.
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    if (!(option.state & QStyle::State_Selected)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem plain = option;
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const Sheet& s = wb_->Cur();
+    if (wb_->Effective(s, index.column(), index.row()).wrap > 0)
+        option->features |= QStyleOptionViewItem::WrapText;
+    else
+        option->features &= ~QStyleOptionViewItem::WrapText;
+}
+
+KeyFilter::KeyFilter(std::function<void(int&)> onKey, QObject* parent)
+    : QObject(parent), onKey_(std::move(onKey)) {}
+
+bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        int code = VirtualKeyOf(static_cast<QKeyEvent*>(event)->key());
+        if (code != 0) {
+            onKey_(code);
+            if (code == 0) return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int VirtualKeyOf(int k) {
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;  // same codes as ASCII
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;
+    switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+}  // namespace ui::grid

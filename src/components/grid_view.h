@@ -1,0 +1,55 @@
+// The view side of the grid: a table view that paints the frames, a delegate that wraps per cell,
+// and the key filter that reports keys as Windows virtual-key codes.
+#pragma once
+
+#include <QObject>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+
+#include "components/grid_model.h"
+
+namespace ui::grid {
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    GridView(const Workbook* wb, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const Workbook* wb_;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    GridDelegate(const Workbook* wb, QObject* parent);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    const Workbook* wb_;
+};
+
+// Calls `onKey` with the virtual-key code before the view sees the key; a handler that sets the
+// code to 0 swallows the key. Keys an open editor leaves alone (function keys) come on to the view.
+class KeyFilter : public QObject {
+    Q_OBJECT
+public:
+    KeyFilter(std::function<void(int&)> onKey, QObject* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(int&)> onKey_;
+};
+
+int VirtualKeyOf(int qtKey);  // 0 for keys without a code
+
+}  // namespace ui::grid

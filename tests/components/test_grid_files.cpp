@@ -1,0 +1,394 @@
+// The grid component's files: its own workbook file, the HTML and .xls exports, printing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <stdexcept>
+
+#include "components/grid.h"
+
+using ui::Cell;
+using ui::RGB;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Three sheets as the backup and the week grid use them.
+void FillWorkbook(Cell& g) {
+    g.SetCols(4);
+    g.SetRows(3);
+    g.SetSheetName(0, "SJ");
+    g.SetDefaultRowHeight(38);
+    g.SetDefaultFont(9, false, QStringLiteral("宋体"));
+    g.SetColWidth(1, 140);
+    g.SetRowHeight(2, 57);
+    g.SetCellText(0, -1, QStringLiteral("日期"));
+    g.SetCellFont(0, -1, 8, true, QStringLiteral("黑体"));
+    g.SetCellAlign(1, -2, ui::AlignCenter);
+    g.SetCellWrap(1, -2, 1);
+    g.SetCellText(0, 0, QStringLiteral("08:00-09:00\r早读"));
+    g.SetCellTag(0, 0, "01");
+    g.SetCellLocked(0, 0, true);
+    g.SetCellValue(1, 0, 3.25);
+    g.SetCellValue(2, 0, -1e300);
+    g.SetCellText(3, 0, QStringLiteral("引号\"与\\反斜杠\t制表"));
+    g.SetCellColors(3, 0, RGB(12, 34, 56), RGB(230, 220, 255));
+    g.SetCellType(3, 1, 1);
+    g.SetCellFont(2, 1, 12, true, QStringLiteral("楷体_GB2312"));
+    g.SetCellTag(2, 2, QStringLiteral("隐藏"));  // a tag on a cell without content
+    g.DrawRangeBorder(0, 0, 3, 2, 0, 1, RGB(0, 0, 255));
+    g.InsertSheet("1", 2);
+    g.SetSheetName(1, QStringLiteral("活动"));
+    g.SetSheetName(2, "BW");
+    g.SetCurrentSheet(1);
+    g.SetCols(2);
+    g.SetRows(2);
+    g.SetCellText(1, 1, QStringLiteral("学习英语"));
+    g.SetCellValue(0, 1, 0);
+    g.SetCurrentSheet(2);  // left empty: no rows, no columns
+    g.SetCurrentSheet(0);
+}
+
+class GridFile : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(GridFile, SaveLoadGivesBackEverything) {
+    Cell a;
+    FillWorkbook(a);
+    a.SaveGridFile(Path("a.DKW"));
+    Cell b;
+    b.LoadGridFile(Path("a.DKW"));
+
+    EXPECT_EQ(b.SheetCount(), 3);
+    EXPECT_EQ(b.SheetName(1), QStringLiteral("活动"));
+    EXPECT_EQ(b.Cols(), 4);
+    EXPECT_EQ(b.Rows(), 3);
+    EXPECT_EQ(b.ColWidth(1), 140);
+    EXPECT_EQ(b.RowHeight(2), 57);
+    EXPECT_EQ(b.RowHeight(0), 38);
+    EXPECT_EQ(b.GetCellText(0, -1), QStringLiteral("日期"));
+    EXPECT_TRUE(b.CellBold(0, -1));
+    EXPECT_EQ(b.GetCellValue(0, 0), QVariant(QStringLiteral("08:00-09:00\r早读")));
+    EXPECT_EQ(b.GetCellTag(0, 0), "01");
+    EXPECT_TRUE(b.CellLocked(0, 0));
+    EXPECT_EQ(b.GetCellValue(1, 0).typeId(), QMetaType::Double);
+    EXPECT_EQ(b.GetCellValue(1, 0).toDouble(), 3.25);
+    EXPECT_EQ(b.GetCellValue(2, 0).toDouble(), -1e300);
+    EXPECT_EQ(b.GetCellText(3, 0), QStringLiteral("引号\"与\\反斜杠\t制表"));
+    EXPECT_EQ(b.CellTextColor(3, 0), RGB(12, 34, 56));
+    EXPECT_EQ(b.CellBackColor(3, 0), RGB(230, 220, 255));
+    EXPECT_EQ(b.CellType(3, 1), 1);
+    EXPECT_TRUE(b.CellFont(2, 1).bold());
+    EXPECT_EQ(b.CellFont(2, 1).pointSize(), 12);
+    EXPECT_EQ(b.GetCellTag(2, 2), QStringLiteral("隐藏"));
+    EXPECT_FALSE(b.GetCellValue(2, 2).isValid());
+    EXPECT_FALSE(b.GetCellValue(3, 2).isValid());
+    EXPECT_EQ(b.CellAlign(1, 2), ui::AlignCenter);  // the whole-column setting
+    EXPECT_TRUE(b.CellWrap(1, 2));
+    b.SetRows(4);
+    EXPECT_TRUE(b.CellWrap(1, 3));  // ... still reaches new rows
+    b.SetRows(3);
+    b.SetCurrentSheet(1);
+    EXPECT_EQ(b.GetCellText(1, 1), QStringLiteral("学习英语"));
+    EXPECT_EQ(b.GetCellValue(0, 1).toDouble(), 0.0);
+    b.SetCurrentSheet(0);
+
+    // Whatever the getters cannot see: saving the loaded grid writes the same file again.
+    b.SaveGridFile(Path("b.DKW"));
+    EXPECT_EQ(ReadAll(Path("a.DKW")), ReadAll(Path("b.DKW")));
+}
+
+struct BadFile {
+    const char* name;
+    std::function<QByteArray(const QByteArray& good)> make;
+};
+
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
+
+class GridBadFile : public testing::TestWithParam<BadFile> {};
+
+TEST_P(GridBadFile, IsRefusedAndTheGridKeepsItsContents) {
+    QTemporaryDir dir;
+    Cell source;
+    FillWorkbook(source);
+    source.SaveGridFile(dir.filePath("good.DKW"));
+    const QByteArray good = ReadAll(dir.filePath("good.DKW"));
+    WriteAll(dir.filePath("bad.DKW"), GetParam().make(good));
+
+    Cell g;
+    FillWorkbook(g);
+    g.SetCurrentSheet(1);
+    try {
+        g.LoadGridFile(dir.filePath("bad.DKW"));
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("不是有效的表格文件")))
+            << e.what();
+    }
+    EXPECT_EQ(g.CurrentSheet(), 1);
+    g.SetCurrentSheet(0);
+    g.SaveGridFile(dir.filePath("after.DKW"));
+    EXPECT_EQ(ReadAll(dir.filePath("after.DKW")), good);
+}
+
+QByteArray Replace(QByteArray b, const char* from, const char* to) {
+    EXPECT_TRUE(b.contains(from)) << from;
+    return b.replace(from, to);
+}
+
+const BadFile kBadFiles[] = {
+    {"Truncated", [](const QByteArray& g) { return g.left(g.size() / 2); }},
+    {"Empty", [](const QByteArray&) { return QByteArray(); }},
+    {"Picture", [](const QByteArray&) { return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16); }},
+    {"OtherJson", [](const QByteArray&) { return QByteArray(R"({"format":"other","version":1})"); }},
+    {"NewerVersion", [](const QByteArray& g) { return Replace(g, "\"version\":1", "\"version\":2"); }},
+    {"AbsurdRowCount", [](const QByteArray& g) { return Replace(g, "\"rows\":3", "\"rows\":1000000000"); }},
+    {"NegativeWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":-5"); }},
+    {"RowBeyondCount", [](const QByteArray& g) { return Replace(g, "[2,57]", "[9,57]"); }},
+    {"TextAsWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":\"140\""); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Grid, GridBadFile, testing::ValuesIn(kBadFiles),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(GridFile, MissingFileAndUnwritablePathThrow) {
+    Cell g;
+    FillWorkbook(g);
+    EXPECT_THROW(g.LoadGridFile(Path("none.DKW")), std::runtime_error);
+    EXPECT_EQ(g.SheetCount(), 3);
+    EXPECT_THROW(g.SaveGridFile(Path("no/such/folder/x.DKW")), std::runtime_error);
+    EXPECT_THROW(g.SaveGridFile(dir.path()), std::runtime_error);
+}
+
+// ---- exports ----
+
+void FillExport(Cell& g) {
+    g.SetCols(3);
+    g.SetRows(3);
+    g.SetSheetName(0, QStringLiteral("活动项目"));
+    g.SetCellText(0, -1, QStringLiteral("编号"));
+    g.SetCellText(1, -1, QStringLiteral("名称"));
+    g.SetCellText(2, -1, QStringLiteral("完成"));
+    g.SetColWidth(1, 140);
+    g.SetCellText(0, 0, "1");
+    g.SetCellText(1, 0, QStringLiteral("学习\r英语"));
+    g.SetCellColors(1, 0, RGB(255, 0, 0), RGB(255, 255, 255));
+    g.SetCellAlign(1, 0, ui::AlignCenter);
+    g.SetCellValue(2, 0, 1);
+    g.SetCellText(1, 1, QStringLiteral("<b>A&B</b> \"引\""));
+    g.SetCellColors(1, 1, RGB(12, 34, 56), RGB(230, 220, 255));
+    g.SetCellValue(2, 1, 2.5);
+}
+
+TEST_F(GridFile, HtmlHoldsTheTableEscaped) {
+    Cell g;
+    FillExport(g);
+    ASSERT_EQ(g.SaveAsHtml(Path("a.HTM")), 1);
+    QXmlStreamReader xml(ReadAll(Path("a.HTM")));
+    QStringList heads, cells;
+    QStringList* into = nullptr;
+    QString text;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && (xml.name() == u"th" || xml.name() == u"td")) {
+            into = xml.name() == u"th" ? &heads : &cells;
+            text.clear();
+        } else if (xml.isStartElement() && xml.name() == u"br") {
+            text += '\n';
+        } else if (xml.isCharacters() && into) {
+            text += xml.text();
+        } else if (xml.isEndElement() && into && (xml.name() == u"th" || xml.name() == u"td")) {
+            into->append(text);
+            into = nullptr;
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(heads, (QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("完成")}));
+    ASSERT_EQ(cells.size(), 9);
+    EXPECT_EQ(cells[1], QStringLiteral("学习\n英语"));
+    EXPECT_EQ(cells[2], "1");
+    EXPECT_EQ(cells[4], QStringLiteral("<b>A&B</b> \"引\""));
+    EXPECT_EQ(cells[5], "2.5");
+    const QString page = QString::fromUtf8(ReadAll(Path("a.HTM")));
+    EXPECT_TRUE(page.contains("&lt;b&gt;A&amp;B&lt;/b&gt;"));
+    EXPECT_TRUE(page.contains("color:#0c2238"));
+    EXPECT_TRUE(page.contains("background-color:#e6dcff"));
+    EXPECT_TRUE(page.contains("text-align:center"));
+    EXPECT_TRUE(page.contains("charset=\"utf-8\""));
+}
+
+// Reads an .xls with xlrd, the reader of BIFF8 workbooks, and reports what it saw as JSON.
+QJsonObject ReadXls(const QString& path) {
+    const char* script = R"PY(
+import io, json, sys, xlrd
+log = io.StringIO()
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True, logfile=log, verbosity=0)
+s = book.sheet_by_index(0)
+def rgb(i):
+    c = book.colour_map.get(i)
+    return list(c) if c else None
+cells = []
+for r in range(min(s.nrows, 8)):
+    row = []
+    for c in range(s.ncols):
+        xf = book.xf_list[s.cell_xf_index(r, c)]
+        row.append({"type": s.cell_type(r, c), "value": s.cell_value(r, c),
+                    "fore": rgb(book.font_list[xf.font_index].colour_index),
+                    "back": rgb(xf.background.pattern_colour_index) if xf.background.fill_pattern else None,
+                    "halign": xf.alignment.hor_align})
+    cells.append(row)
+last = [s.cell_value(s.nrows - 1, c) for c in range(s.ncols)] if s.nrows else []
+print(json.dumps({"sheets": book.nsheets, "name": s.name, "rows": s.nrows, "cols": s.ncols,
+                  "log": log.getvalue(), "cells": cells, "last": last,
+                  "widths": [s.colinfo_map[c].width if c in s.colinfo_map else 0 for c in range(s.ncols)]}))
+)PY";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, path});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+TEST_F(GridFile, XlsOpensInASpreadsheetReader) {
+    Cell g;
+    FillExport(g);
+    ASSERT_EQ(g.SaveAsSpreadsheet(Path("a.xls")), 1);
+    const QJsonObject x = ReadXls(Path("a.xls"));
+    EXPECT_EQ(x["log"].toString(), "");
+    EXPECT_EQ(x["sheets"].toInt(), 1);
+    EXPECT_EQ(x["name"].toString(), QStringLiteral("活动项目"));
+    EXPECT_EQ(x["rows"].toInt(), 3);  // titles and two rows; the third row is empty
+    EXPECT_EQ(x["cols"].toInt(), 3);
+    const QJsonArray cells = x["cells"].toArray();
+    auto at = [&](int r, int c) { return cells[r].toArray()[c].toObject(); };
+    EXPECT_EQ(at(0, 1)["value"].toString(), QStringLiteral("名称"));
+    EXPECT_EQ(at(1, 1)["value"].toString(), QStringLiteral("学习\n英语"));
+    EXPECT_EQ(at(1, 1)["type"].toInt(), 1);  // text
+    EXPECT_EQ(at(1, 2)["type"].toInt(), 2);  // number
+    EXPECT_EQ(at(2, 2)["value"].toDouble(), 2.5);
+    EXPECT_EQ(at(2, 1)["value"].toString(), QStringLiteral("<b>A&B</b> \"引\""));
+    EXPECT_EQ(at(1, 1)["fore"].toArray(), (QJsonArray{255, 0, 0}));
+    EXPECT_EQ(at(2, 1)["fore"].toArray(), (QJsonArray{12, 34, 56}));
+    EXPECT_EQ(at(2, 1)["back"].toArray(), (QJsonArray{230, 220, 255}));
+    EXPECT_EQ(at(1, 1)["halign"].toInt(), 2);  // centred
+    const int width = x["widths"].toArray()[1].toInt();
+    EXPECT_GT(width, 140 * 256 / 8);
+    EXPECT_LT(width, 140 * 256 / 6);
+}
+
+// Enough distinct strings to split the string table, and enough cells to need more than the
+// 109 allocation sectors the file header holds.
+TEST_F(GridFile, XlsOfALargeGrid) {
+    Cell g;
+    g.SetCols(10);
+    g.SetRows(40000);
+    for (int r = 0; r < 40000; ++r) {
+        if (r < 3000) g.SetCellText(0, r, QStringLiteral("第%1行的活动名称：学习英语与阅读").arg(r));
+        for (int c = 1; c < 10; ++c) g.SetCellValue(c, r, r * 10 + c);
+    }
+    ASSERT_EQ(g.SaveAsSpreadsheet(Path("big.xls")), 1);
+    EXPECT_GT(QFileInfo(Path("big.xls")).size(), 109 * 128 * 512);
+    const QJsonObject x = ReadXls(Path("big.xls"));
+    EXPECT_EQ(x["log"].toString(), "");
+    EXPECT_EQ(x["rows"].toInt(), 40001);
+    EXPECT_EQ(x["cells"].toArray()[7].toArray()[0].toObject()["value"].toString(),
+              QStringLiteral("第6行的活动名称：学习英语与阅读"));
+    EXPECT_EQ(x["last"].toArray()[9].toDouble(), 399999.0);
+    g.SetCellText(0, 2999, "x");
+    g.SetRows(70000);  // past what a worksheet holds
+    EXPECT_EQ(g.SaveAsSpreadsheet(Path("huge.xls")), 0);
+    EXPECT_FALSE(QFile::exists(Path("huge.xls")));
+}
+
+TEST_F(GridFile, ExportsToUnwritablePathsFailAndWriteNothing) {
+    Cell g;
+    FillExport(g);
+    const QString missing = Path("no/such/a.HTM");
+    EXPECT_EQ(g.SaveAsHtml(missing), 0);
+    EXPECT_EQ(g.SaveAsSpreadsheet(Path("no/such/a.xls")), 0);
+    EXPECT_FALSE(QFile::exists(missing));
+    QDir().mkpath(Path("folder"));
+    EXPECT_EQ(g.SaveAsHtml(Path("folder")), 0);
+    EXPECT_EQ(g.SaveAsSpreadsheet(Path("folder")), 0);
+    EXPECT_TRUE(QFileInfo(Path("folder")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"folder"});
+    EXPECT_TRUE(QDir(Path("folder")).isEmpty());
+}
+
+// ---- printing ----
+
+class GridPrint : public GridFile {
+protected:
+    QString pdf = Path("out.pdf");
+    bool asked = false;
+    void SetUp() override {
+        Cell::SetPrinterHook([this](QPrinter& printer, bool askDialog) {
+            asked = askDialog;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+    }
+    void TearDown() override { Cell::SetPrinterHook({}); }
+    QString Text(int page = 0) {
+        QStringList args{"-layout"};
+        if (page) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+        QProcess p;
+        p.start("pdftotext", args << pdf << "-");
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+};
+
+TEST_F(GridPrint, PrintsTheCellsAsTextWithTitlesOnEveryPage) {
+    Cell g;
+    FillExport(g);
+    g.SetRows(120);
+    g.SetDefaultRowHeight(40);
+    g.SetCellText(0, 119, QStringLiteral("最后一行"));
+    ASSERT_EQ(g.PrintGrid(true), 1);
+    EXPECT_TRUE(asked);
+    const QString all = Text();
+    EXPECT_TRUE(all.contains(QStringLiteral("学习"))) << all.left(400).toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("英语")));
+    EXPECT_TRUE(all.contains(QStringLiteral("<b>A&B</b>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("最后一行")));
+    EXPECT_GE(all.count(QChar('\f')), 3);  // several pages
+    EXPECT_TRUE(Text(2).contains(QStringLiteral("名称")));
+
+    QFile::remove(pdf);
+    ASSERT_EQ(g.PrintPreview(false), 1);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(Text().contains(QStringLiteral("最后一行")));
+}
+
+TEST_F(GridPrint, CancelledPrintReturnsZero) {
+    Cell::SetPrinterHook([](QPrinter&, bool) { return false; });
+    Cell g;
+    FillExport(g);
+    EXPECT_EQ(g.PrintGrid(true), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+}  // namespace
