@@ -420,6 +420,7 @@ void Cell::SetCellValue(int col, int row, double value) {
 }
 
 QVariant Cell::GetCellValue(int col, int row) const {
+    d_->view->CommitOpenEditor();
     const CellData* c = d_->S().At(col, row);
     if (!c || c->kind == Kind::Empty) return {};
     if (c->kind == Kind::Value) return c->value;
@@ -427,6 +428,7 @@ QVariant Cell::GetCellValue(int col, int row) const {
 }
 
 QString Cell::GetCellText(int col, int row) const {
+    d_->view->CommitOpenEditor();
     const CellData* c = d_->S().At(col, row);
     return c ? ContentText(*c) : QString();
 }

@@ -1,5 +1,6 @@
 #include "components/grid_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,6 +9,13 @@
 namespace ui::grid {
 
 GridView::GridView(const Workbook* wb, QWidget* parent) : QTableView(parent), wb_(wb) {}
+
+void GridView::CommitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = QApplication::focusWidget();
+    // Editors live on the viewport; one that lost the focus has committed already.
+    if (editor && viewport()->isAncestorOf(editor)) commitData(editor);
+}
 
 void GridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);

@@ -15,6 +15,9 @@ class GridView : public QTableView {
     Q_OBJECT
 public:
     GridView(const Workbook* wb, QWidget* parent);
+    // Writes an open editor's text into its cell. An access key (Alt+S) presses a button without
+    // taking the focus, so a save would otherwise miss the text still being typed.
+    void CommitOpenEditor();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

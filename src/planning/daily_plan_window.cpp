@@ -126,8 +126,11 @@ void FormMRJH::Form_Activate() {
 
     RsActivities = pd::AppDatabase().OpenRecordset(kSelectOpenActivities);
     List1->clear();
+    // The Song face's glyphs reach past its line height; taller rows keep them apart.
+    const QSize entrySize(0, List1->fontMetrics().height() + 8);
     while (!RsActivities.Eof()) {
-        List1->addItem(RsActivities.Fields("HDMC").Text());
+        auto* entry = new QListWidgetItem(RsActivities.Fields("HDMC").Text(), List1);
+        entry->setSizeHint(entrySize);
         RsActivities.MoveNext();
     }
     if (List1->count() > 0) List1->setCurrentRow(0);

@@ -258,6 +258,23 @@ TEST(GridCells, LockedCellsRefuseTypedText) {
     EXPECT_FALSE(g.GetCellValue(1, 1).isValid());
 }
 
+TEST(GridCells, TextStillBeingTypedIsReadWithoutLeavingTheCell) {
+    // A button's access key presses it without taking the focus from the cell editor.
+    Cell g;
+    g.SetEditingOptions();
+    g.SetCols(1);
+    g.SetRows(1);
+    g.resize(200, 100);
+    g.show();
+    QApplication::setActiveWindow(&g);
+    g.SetFocus();
+    g.SetCurrentCell(0, 0);
+    for (QChar ch : QString("8:30")) QTest::keyClick(KeyTarget(g.View()), ch.toLatin1());
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));  // still editing
+    EXPECT_EQ(g.GetCellValue(0, 0).toString(), "8:30");
+    EXPECT_EQ(g.GetCellText(0, 0), "8:30");
+}
+
 TEST(GridCells, CopyRowPastedSeveralTimesUntilEndCopy) {
     Cell g;
     g.SetCols(3);
