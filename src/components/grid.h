@@ -178,9 +178,10 @@ public:
     void LoadGridFile(const QString& path);
 
     // Exports of the current sheet: 1 when the file is written, 0 (and nothing written) when it
-    // cannot be. HTML: one UTF-8 table, the titles as its header row. Spreadsheet: a BIFF8 .xls
-    // with one worksheet, the titles in its first row; more than 65,535 rows or 256 columns do
-    // not fit and give 0.
+    // cannot be, also when the file name holds a character that file names cannot hold
+    // (\ : * ? " < > |). HTML: one UTF-8 table, the titles as its header row. Spreadsheet: a
+    // BIFF8 .xls with one worksheet, the titles in its first row; more than 65,535 rows or 256
+    // columns do not fit and give 0.
     int SaveAsHtml(const QString& path);
     int SaveAsSpreadsheet(const QString& path);
 

@@ -91,8 +91,19 @@ QByteArray HtmlOf(const Workbook& wb, const Sheet& s) {
     return h.toUtf8();
 }
 
+// The names come from dates and activity names: one that holds a folder separator or another
+// character a desktop's file names cannot hold would land elsewhere or under a name no other
+// system can open, so it is refused.
+static bool IsPortableFileName(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || QStringView(u"\\:*?\"<>|").contains(c)) return false;
+    return true;
+}
+
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
     if (path.isEmpty() || QFileInfo(path).isDir()) return false;
+    if (!IsPortableFileName(QFileInfo(path).fileName())) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (file.write(bytes) != bytes.size()) {

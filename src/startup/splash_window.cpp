@@ -52,17 +52,13 @@ formSplash::formSplash(QWidget* parent) : ui::Form(parent) {
     SetClientSize(6495, 3345);
     setWindowIcon(ProgramIcon());
 
-    picIcon = new QLabel(this);
-    picIcon->setPixmap(IconPixmap());
-    picIcon->setGeometry(ui::Px(360), ui::Px(360), 32, 32);
-
     lblProductName = new QLabel(QStringLiteral("青禾日程表"), this);
     QFont big(QStringLiteral("黑体"), 24, QFont::Bold);
     lblProductName->setFont(big);
-    lblProductName->setGeometry(ui::Px(1200), ui::Px(240), ui::Px(4800), ui::Px(720));
+    lblProductName->setGeometry(ui::Px(240), ui::Px(240), ui::Px(6015), ui::Px(720));
 
     lblVersion = new QLabel(QStringLiteral("版本 2.8 FOR WINDOWS"), this);
-    lblVersion->setGeometry(ui::Px(1200), ui::Px(1020), ui::Px(4800), ui::Px(300));
+    lblVersion->setGeometry(ui::Px(240), ui::Px(1020), ui::Px(6015), ui::Px(300));
 
     // Etched rule: a grey line with a white line one pixel below.
     auto* grey = new QFrame(this);
@@ -78,6 +74,10 @@ formSplash::formSplash(QWidget* parent) : ui::Form(parent) {
         this);
     lblNotice->setWordWrap(true);
     lblNotice->setGeometry(ui::Px(240), ui::Px(1800), ui::Px(6015), ui::Px(720));
+
+    picIcon = new QLabel(this);
+    picIcon->setPixmap(IconPixmap());
+    picIcon->setGeometry(ui::Px(240), ui::Px(2700), 32, 32);
 }
 
 void formSplash::Form_Load() {

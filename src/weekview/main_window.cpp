@@ -128,8 +128,10 @@ Form0::Form0(QWidget* parent) : ui::Form(parent) {
     Lxq->setAlignment(Qt::AlignCenter);
     PlaceTwips(Lxq, kColumnX, y += 600, kButtonWidth, 300);
 
+    // As wide as the four navigation buttons, so that the whole date shows in any font.
     D1 = new ui::DatePicker(this);
-    PlaceTwips(D1, kColumnX, y += 360, kButtonWidth, 345);
+    PlaceTwips(D1, kGridWidth + (kClientWidth - kGridWidth - 4 * kNavSize) / 2, y += 360,
+               4 * kNavSize, 345);
 
     y += 435;
     const int navX = kGridWidth + (kClientWidth - kGridWidth - 4 * kNavSize) / 2;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -316,6 +317,108 @@ TEST(GridCells, CopyRowPastedSeveralTimesUntilEndCopy) {
     EXPECT_EQ(g.CellTextColor(2, g.Rows() - 1), ui::RGB(0, 0, 0));
     EXPECT_EQ(g.Rows(), 7);
 }
+
+// The project plan's repetition: row R copied, N rows inserted below it, the copy pasted into
+// each, dates rewritten, the slot read from the pasted time cell's hidden number; then the copy
+// ends and the cursor goes to the row that was below R, where entering the last row adds a
+// spare one.
+struct RepeatCase {
+    const char* name;
+    int rows, R, N;
+    int rowsAfter;  // with the spare row, when the final move enters the last row
+    int current;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class ProjectRepetition : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(ProjectRepetition, PastedRowsCarryTheHiddenBlockNumber) {
+    const RepeatCase& c = GetParam();
+    Cell g;
+    g.SetCols(5);
+    g.SetRows(c.rows);
+    g.SetEditingOptions();
+    g.SetDefaultRowHeight(38);
+    for (int col = 0; col < 5; ++col) {
+        g.SetCellAlign(col, -2, ui::AlignCenter);
+        g.SetCellWrap(col, -2, 1);
+    }
+    const int R = c.R;
+    g.SetCellText(0, R, QStringLiteral("2007-05-22\r星期二"));
+    g.SetCellText(1, R, QStringLiteral("08:00-09:00\r早读"));
+    g.SetCellTag(1, R, "10");
+    g.SetCellText(2, R, QStringLiteral("学习英语"));
+    // Red from an earlier repetition.
+    g.SetCellColors(2, R, ui::RGB(255, 0, 0), ui::RGB(255, 255, 255));
+    g.SetCellText(3, R, QStringLiteral("背单词"));
+    g.SetCellText(4, R, "5");
+    if (R + 1 < c.rows) g.SetCellText(0, R + 1, "below");
+    g.SetCurrentCell(0, R);
+    QObject::connect(&g, &Cell::RowChanged, [&](int, int newRow) {
+        if (newRow != g.Rows() - 1) return;
+        g.SetRows(g.Rows() + 1);
+        const int last = g.Rows() - 1;
+        for (int col = 0; col < 5; ++col) g.SetCellText(col, last, QString());
+    });
+
+    const QDate D = QDate::fromString(g.GetCellText(0, g.CurrentRow()).left(10), "yyyy-MM-dd");
+    g.SelectRange(0, R, 4, R);
+    g.CopySelection();
+    g.InsertRowsBelow(c.N);
+    QStringList seen;
+    for (int k = 1; k <= c.N; ++k) {
+        const int i = R + k;
+        g.PasteAt(0, i, true);
+        const QDate d = D.addDays(7 * k);
+        g.SetCellText(0, i, d.toString("yyyy-MM-dd") + QStringLiteral("\r星期二"));
+        seen << d.toString("yyyy-MM-dd") + "/" + g.GetCellTag(1, i);
+        if (k == 2) {  // that slot is taken in the database
+            g.SetCellText(2, i, QStringLiteral("跑步"));
+            g.SetCellColors(2, i, ui::RGB(255, 0, 0), ui::RGB(255, 255, 255));
+        } else {
+            g.SetCellColors(2, i, ui::RGB(0, 0, 0), ui::RGB(255, 255, 255));
+        }
+    }
+    g.EndCopy();
+    g.SetCurrentCell(0, R + std::max(c.N, 0) + 1);
+    g.Redraw();
+
+    QStringList expected;
+    for (int k = 1; k <= c.N; ++k) expected << D.addDays(7 * k).toString("yyyy-MM-dd") + "/10";
+    EXPECT_EQ(seen, expected);
+    for (int k = 1; k <= c.N; ++k) {
+        const int i = R + k;
+        EXPECT_EQ(g.GetCellText(0, i).left(10), D.addDays(7 * k).toString("yyyy-MM-dd")) << i;
+        EXPECT_EQ(g.GetCellText(1, i), QStringLiteral("08:00-09:00\r早读")) << i;
+        EXPECT_EQ(g.GetCellText(2, i), k == 2 ? QStringLiteral("跑步") : QStringLiteral("学习英语"));
+        EXPECT_EQ(g.CellTextColor(2, i), k == 2 ? ui::RGB(255, 0, 0) : ui::RGB(0, 0, 0)) << i;
+        EXPECT_EQ(g.GetCellText(3, i), QStringLiteral("背单词")) << i;
+        EXPECT_EQ(g.GetCellText(4, i), "5") << i;
+        EXPECT_EQ(g.CellAlign(1, i), ui::AlignCenter);
+        EXPECT_TRUE(g.CellWrap(1, i));
+    }
+    EXPECT_EQ(g.GetCellTag(1, R), "10");  // the source row is unchanged
+    EXPECT_EQ(g.GetCellText(0, R), QStringLiteral("2007-05-22\r星期二"));
+    if (R + 1 < c.rows) {
+        EXPECT_EQ(g.GetCellText(0, R + std::max(c.N, 0) + 1), "below");
+    }
+    EXPECT_EQ(g.Rows(), c.rowsAfter);
+    EXPECT_EQ(g.CurrentRow(), c.current);
+    g.PasteAt(0, 0, true);  // the copy has ended
+    EXPECT_EQ(g.GetCellText(0, 0), R == 0 ? QStringLiteral("2007-05-22\r星期二") : QString());
+}
+
+const RepeatCase kRepeatCases[] = {
+    {"InTheMiddle", 20, 1, 8, 28, 10},
+    {"BelowIsTheLastRow", 3, 1, 3, 7, 5},
+    {"CountZero", 20, 4, 0, 20, 5},
+    {"FromTheLastRow", 3, 2, 2, 5, -1},
+    {"SixtyDaysFromTheTop", 20, 0, 60, 80, 61},
+};
+
+INSTANTIATE_TEST_SUITE_P(Grid, ProjectRepetition, testing::ValuesIn(kRepeatCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(GridEvents, KeysClicksAndDoubleClicks) {
     Cell g;

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include "components/grid.h"
 
@@ -117,6 +119,86 @@ TEST_F(GridFile, SaveLoadGivesBackEverything) {
     // Whatever the getters cannot see: saving the loaded grid writes the same file again.
     b.SaveGridFile(Path("b.DKW"));
     EXPECT_EQ(ReadAll(Path("a.DKW")), ReadAll(Path("b.DKW")));
+}
+
+// The backup's workbook: five sheets inserted one by one into a fresh grid, one row per record
+// and one column per field (numbers as values, dates and texts as text cells, a numeric ID left
+// empty), saved, and read back by position into a fresh grid.
+struct Table {
+    const char* name;
+    int records;
+    QString types;  // per field: i number, t text, n numeric ID (left empty)
+};
+
+QVariant Stored(int k, int r, int j, QChar type) {
+    if (type == 'n') return {};
+    if (type == 'i') return double(k * 100000 + r * 10 + j - (r % 3 == 0 ? 50000 : 0));
+    if (j == 1 && k == 2) return QStringLiteral("2007-%1-%2").arg(r % 12 + 1).arg(r % 28 + 1);
+    if (r % 97 == 5) return QString();  // an empty text
+    return QStringLiteral("表%1 第%2行 字段%3\r第二行 ").arg(k).arg(r).arg(j);
+}
+
+void Backup(Cell& work, const std::vector<Table>& tables, int salt) {
+    for (int k = 0; k < int(tables.size()); ++k) {
+        const Table& t = tables[size_t(k)];
+        work.InsertSheet(QString::number(k + 1), 1);
+        work.SetSheetName(k, t.name);
+        work.SetCurrentSheet(k);
+        work.SetRows(0);
+        work.SetCols(0);
+        work.SetRows(t.records);
+        work.SetCols(int(t.types.size()));
+        for (int r = 0; r < t.records; ++r)
+            for (int j = 0; j < int(t.types.size()); ++j) {
+                const QVariant v = Stored(k + salt, r, j, t.types[j]);
+                if (t.types[j] == 'i') {
+                    work.SetCellValue(j, r, v.toDouble());
+                } else if (t.types[j] == 't') {
+                    work.SetCellType(j, r, 1);
+                    work.SetCellText(j, r, v.toString());
+                }
+            }
+    }
+}
+
+TEST_F(GridFile, BackupWorkbookRestoresEveryValueInItsSheet) {
+    const std::vector<Table> first = {{"SJ", 40, "tttt"}, {"HD", 300, "tttii"}, {"JH", 4000, "nttti"},
+                                      {"BW", 365, "tt"}, {"MM", 0, "ttt"}};
+    const std::vector<Table> second = {{"SJ", 12, "tttt"}, {"HD", 30, "tttii"}, {"JH", 2500, "nttti"},
+                                       {"BW", 0, "tt"}, {"MM", 3, "ttt"}};
+    Cell work;
+    Backup(work, first, 0);
+    work.SaveGridFile(Path("first.DKW"));
+    Backup(work, second, 7);  // a later backup in the same window writes sheets 0 to 4 again
+    work.SaveGridFile(Path("second.DKW"));
+
+    for (const auto& [file, tables, salt] :
+         {std::tuple{"first.DKW", first, 0}, std::tuple{"second.DKW", second, 7}}) {
+        SCOPED_TRACE(file);
+        Cell restore;
+        restore.LoadGridFile(Path(file));
+        ASSERT_GE(restore.SheetCount(), 5);
+        for (int k = 0; k < 5; ++k) {
+            const Table& t = tables[size_t(k)];
+            restore.SetCurrentSheet(k);
+            EXPECT_EQ(restore.SheetName(k), t.name);
+            ASSERT_EQ(restore.Rows(), t.records) << t.name;
+            int wrong = 0;
+            for (int r = 0; r < t.records; ++r)
+                for (int j = 0; j < int(t.types.size()); ++j) {
+                    const QVariant expected = Stored(k + salt, r, j, t.types[j]);
+                    const QVariant got = restore.GetCellValue(j, r);
+                    const bool same = t.types[j] == 'n'
+                                          ? (!got.isValid() || got.toString().isEmpty())
+                                          : got == expected && got.typeId() == expected.typeId();
+                    if (!same && wrong++ < 3)
+                        ADD_FAILURE() << t.name << " (" << j << ", " << r << "): "
+                                      << got.toString().toStdString() << " for "
+                                      << expected.toString().toStdString();
+                }
+            EXPECT_EQ(wrong, 0) << t.name;
+        }
+    }
 }
 
 struct BadFile {
@@ -332,8 +414,18 @@ TEST_F(GridFile, ExportsToUnwritablePathsFailAndWriteNothing) {
     EXPECT_EQ(g.SaveAsHtml(Path("folder")), 0);
     EXPECT_EQ(g.SaveAsSpreadsheet(Path("folder")), 0);
     EXPECT_TRUE(QFileInfo(Path("folder")).isDir());
+    // A date or activity name only ever names the file: one holding a character that a file name
+    // cannot hold is refused, never written under another folder or name.
+    const QString names[] = {QStringLiteral("2007/5/22 活动计划"), QStringLiteral("读书\\第三章 活动计划"),
+                             QStringLiteral("学习:英语 活动计划"), QStringLiteral("问答? 活动计划"),
+                             QStringLiteral("a|b*c 活动计划"), QStringLiteral("\"<引>\" 活动计划")};
+    for (const QString& name : names) {
+        EXPECT_EQ(g.SaveAsHtml(Path(name + ".HTM")), 0) << name.toStdString();
+        EXPECT_EQ(g.SaveAsSpreadsheet(Path(name + ".xls")), 0) << name.toStdString();
+    }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"folder"});
     EXPECT_TRUE(QDir(Path("folder")).isEmpty());
+    EXPECT_EQ(g.SaveAsHtml(Path(QStringLiteral("2007-5-22 活动计划.HTM"))), 1);
 }
 
 // ---- printing ----

@@ -355,3 +355,51 @@ TEST_F(ActivityWindow, NumberBoxTakesSixTypedCharacters) {
 }
 
 }  // namespace
+namespace {
+TEST_F(ActivityCatalogue, ScratchA) {
+    form.txtHDMC->setText("x");
+    ChooseFilter(2);
+    printf("A1 %s %d rows=%d panel=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), qPrintable(Panel()));
+    form.CmdNEW->click();
+    printf("A2 %s %d rows=%d cur=%d panel=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), form.Cell1->CurrentRow(), qPrintable(Panel()));
+    ChooseFilter(4);
+    printf("A3 %s %d rows=%d cur=%d panel=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), form.Cell1->CurrentRow(), qPrintable(Panel()));
+    form.txtHDMC->setText("新");
+    Category("4-社交");
+    form.cmdOK->click();
+    printf("A4 %s %d rows=%d cur=%d panel=%s msgs=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), form.Cell1->CurrentRow(), qPrintable(Panel()), qPrintable(msgs.Texts().join(",")));
+    for (auto s : Stored()) printf("  %s\n", qPrintable(s));
+}
+TEST_F(ActivityCatalogue, ScratchB) {
+    Enter(1);
+    form.TxtHDBH->setText("HD012");
+    form.txtHDMC->setText("改");
+    form.cmdOK->click();
+    printf("B1 %s panel=%s col0=%s col1=%s\n", qPrintable(Buttons()), qPrintable(Panel()), qPrintable(Column(0).join(",")), qPrintable(Column(1).join(",")));
+    for (auto s : Stored()) printf("  %s\n", qPrintable(s));
+    form.CmdDEL->click();
+    printf("B2 %s panel=%s col0=%s\n", qPrintable(Buttons()), qPrintable(Panel()), qPrintable(Column(0).join(",")));
+    for (auto s : Stored()) printf("  %s\n", qPrintable(s));
+}
+TEST_F(ActivityWindow, ScratchC) {
+    pf.AddActivity("A99999", "x", "1-工作", 0, 255);
+    pf.AddActivity("B00001", "y", "1-工作", 0, 255);
+    pf.AddActivity("C00001", "z", "9-其他", 0, 255);
+    Open();
+    form.show(); form.activateWindow();
+    Enter(1);
+    printf("C0 NextNo=%s\n", qPrintable(form.NextNo));
+    Enter(0);
+    form.CmdNEW->click();
+    printf("C1 panel=%s\n", qPrintable(Panel()));
+    QTest::keyClick(form.TxtHDBH, Qt::Key_Return);
+    printf("C2 focus on name=%d\n", form.focusWidget() == form.txtHDMC);
+    form.cmdCancel->click();
+    Enter(0);
+    Enter(2);
+    printf("C3 %s panel=%s\n", qPrintable(Buttons()), qPrintable(Panel()));
+    form.txtHDMC->setText("zz");
+    form.cmdCancel->click();
+    printf("C4 %s panel=%s adding=%d\n", qPrintable(Buttons()), qPrintable(Panel()), form.IsAdding);
+}
+}

@@ -241,6 +241,26 @@ TEST_F(DailyPlanTest, SaveIsRefusedAfterLoadFailedPartWay) {
     EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
 }
 
+TEST_F(DailyPlanTest, SaveFailingAtARowKeepsEarlierRowsAndReportsNoSuccess) {
+    auto w = Open();
+    w->Cell1->SetCellText(2, 0, "第二章");
+    w->Cell1->SetCellText(1, 1, QString(51, QChar(u'长')));  // wider than the name field
+    w->Cell1->SetCellText(1, 2, "读书");
+    w->cmdSV->click();
+    ASSERT_EQ(msgs.Count(), 1);
+    EXPECT_NE(msgs.Last(), kSaved);
+    EXPECT_EQ(Plans(kDay), QStringList({"1|读书|第二章|3", "2|旧项目|收尾|2", "2|跑步|第二个|1"}));
+}
+
+TEST_F(DailyPlanTest, ActivationFailureSkipsTheLaterSteps) {
+    pf.Exec("DROP TABLE SJ");
+    auto w = Open();
+    ASSERT_EQ(msgs.Count(), 1);
+    EXPECT_EQ(w->List1->count(), 0);  // the list comes after the rows
+    EXPECT_EQ(w->Cell1->Rows(), 50);  // as set up; no plans loaded into them
+    EXPECT_EQ(w->Cell1->GetCellText(1, 0), "");
+}
+
 TEST(DailyPlanEmpty, NoBlocksNoRowsAndSaveWritesNothing) {
     ProgramFolder pf;
     MessageRecorder msgs;

@@ -179,6 +179,13 @@ TEST(Splash, CaptionAndTexts) {
     EXPECT_EQ(splash.lblProductName->text(), QStringLiteral("青禾日程表"));
     EXPECT_EQ(splash.lblVersion->text(), QStringLiteral("版本 2.8 FOR WINDOWS"));
     EXPECT_EQ(splash.size(), QSize(433, 223));
+    // Top to bottom: product name, version, notice, icon; all inside the window.
+    const QWidget* order[] = {splash.lblProductName, splash.lblVersion, splash.lblNotice,
+                              splash.picIcon};
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_GT(order[i]->y(), order[i - 1]->geometry().bottom()) << i;
+    EXPECT_EQ(splash.picIcon->size(), QSize(32, 32));
+    EXPECT_LE(splash.picIcon->geometry().bottom(), splash.height());
 }
 
 }  // namespace
