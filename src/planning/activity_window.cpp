@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -12,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "components/messages.h"
 #include "components/text_forms.h"
@@ -69,6 +72,26 @@ QPushButton* MakeButton(const QString& text, QWidget* parent, int x, int y, int 
 }
 
 QString CssColor(QColor c) { return c.name(QColor::HexRgb); }
+
+// Enter in a box, taken from the key itself: returnPressed is withheld for a text the
+// validator refuses, such as a proposal longer than the six characters one may type.
+class EnterKeyFilter : public QObject {
+public:
+    EnterKeyFilter(QObject* parent, std::function<void()> onEnter)
+        : QObject(parent), onEnter_(std::move(onEnter)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) onEnter_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onEnter_;
+};
 
 }  // namespace
 
@@ -169,10 +192,10 @@ FormHDXM::FormHDXM(QWidget* parent) : ui::Form(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, ui::Guarded([this] { cmdCancel_Click(); }));
     connect(CmdDEL, &QPushButton::clicked, this, ui::Guarded([this] { CmdDEL_Click(); }));
     connect(CmdEND, &QPushButton::clicked, this, ui::Guarded([this] { CmdEND_Click(); }));
-    connect(TxtHDBH, &QLineEdit::returnPressed, this,
-            ui::Guarded([this] { TxtHDBH_KeyPress(13); }));
-    connect(txtHDMC, &QLineEdit::returnPressed, this,
-            ui::Guarded([this] { txtHDMC_KeyPress(13); }));
+    TxtHDBH->installEventFilter(
+        new EnterKeyFilter(TxtHDBH, ui::Guarded([this] { TxtHDBH_KeyPress(13); })));
+    txtHDMC->installEventFilter(
+        new EnterKeyFilter(txtHDMC, ui::Guarded([this] { txtHDMC_KeyPress(13); })));
 }
 
 FormHDXM::~FormHDXM() = default;
@@ -252,6 +275,8 @@ void FormHDXM::FillActivityGrid() {
     Cell1->Redraw();
     Cell1->SetCurrentCell(0, 1);
     Cell1->SetCurrentCell(0, 0);
+    // Emptying the grid drops its current row without a row change; no row is entered now.
+    if (Cell1->CurrentRow() < 0) CmdDEL->setEnabled(false);
     GridLoaded = true;
 }
 

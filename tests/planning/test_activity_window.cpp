@@ -144,6 +144,10 @@ TEST_F(ActivityCatalogue, FilterListsOneCategoryByNumber) {
     EXPECT_EQ(Buttons(), QStringLiteral("0011"));
     ChooseFilter(0);
     EXPECT_EQ(Column(0).size(), 4);
+    // A category without activities leaves no row entered: nothing to delete.
+    ChooseFilter(6);  // 6-休息
+    EXPECT_TRUE(Column(0).isEmpty());
+    EXPECT_FALSE(form.CmdDEL->isEnabled());
 }
 
 TEST_F(ActivityCatalogue, TypedFilterTakesEffectThroughRefreshOnly) {
@@ -296,7 +300,7 @@ TEST_F(ActivityCatalogue, CancelOnANewRowKeepsItUntilLeftAndDeleteRemovesNothing
 TEST_F(ActivityWindow, EmptyCatalogueNeedsAddAndACategory) {
     Open();
     EXPECT_EQ(form.Cell1->Rows(), 0);
-    EXPECT_EQ(Buttons(), QStringLiteral("0011"));
+    EXPECT_EQ(Buttons(), QStringLiteral("0010"));  // no row entered: nothing to delete
     form.txtHDMC->setText(QStringLiteral("跑步"));
     EXPECT_EQ(Buttons(), QStringLiteral("0010"));  // nothing listed, not adding
 
@@ -344,6 +348,16 @@ TEST_F(ActivityCatalogue, EnterMovesTheFocusOnAndNeverPresses) {
     QTest::keyClick(form.txtHDMC, Qt::Key_Return);
     EXPECT_EQ(form.focusWidget(), form.cmdOK);
     EXPECT_EQ(Stored()[0], QStringLiteral("HD020|写报告|1-工作|0|255"));
+
+    // A proposal longer than the six characters the user may type (from a number ending in
+    // 999) still moves on.
+    form.TxtHDBH->setText(QStringLiteral("HD1000X"));
+    form.TxtHDBH->setFocus();
+    QTest::keyClick(form.TxtHDBH, Qt::Key_Return);
+    EXPECT_EQ(form.focusWidget(), form.txtHDMC);
+    QTest::keyClick(form.txtHDMC, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(form.focusWidget(), form.cmdOK);
+    EXPECT_EQ(pf.Count("HD"), 4);
 }
 
 TEST_F(ActivityWindow, NumberBoxTakesSixTypedCharacters) {
@@ -355,51 +369,3 @@ TEST_F(ActivityWindow, NumberBoxTakesSixTypedCharacters) {
 }
 
 }  // namespace
-namespace {
-TEST_F(ActivityCatalogue, ScratchA) {
-    form.txtHDMC->setText("x");
-    ChooseFilter(2);
-    printf("A1 %s %d rows=%d panel=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), qPrintable(Panel()));
-    form.CmdNEW->click();
-    printf("A2 %s %d rows=%d cur=%d panel=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), form.Cell1->CurrentRow(), qPrintable(Panel()));
-    ChooseFilter(4);
-    printf("A3 %s %d rows=%d cur=%d panel=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), form.Cell1->CurrentRow(), qPrintable(Panel()));
-    form.txtHDMC->setText("新");
-    Category("4-社交");
-    form.cmdOK->click();
-    printf("A4 %s %d rows=%d cur=%d panel=%s msgs=%s\n", qPrintable(Buttons()), form.IsAdding, form.Cell1->Rows(), form.Cell1->CurrentRow(), qPrintable(Panel()), qPrintable(msgs.Texts().join(",")));
-    for (auto s : Stored()) printf("  %s\n", qPrintable(s));
-}
-TEST_F(ActivityCatalogue, ScratchB) {
-    Enter(1);
-    form.TxtHDBH->setText("HD012");
-    form.txtHDMC->setText("改");
-    form.cmdOK->click();
-    printf("B1 %s panel=%s col0=%s col1=%s\n", qPrintable(Buttons()), qPrintable(Panel()), qPrintable(Column(0).join(",")), qPrintable(Column(1).join(",")));
-    for (auto s : Stored()) printf("  %s\n", qPrintable(s));
-    form.CmdDEL->click();
-    printf("B2 %s panel=%s col0=%s\n", qPrintable(Buttons()), qPrintable(Panel()), qPrintable(Column(0).join(",")));
-    for (auto s : Stored()) printf("  %s\n", qPrintable(s));
-}
-TEST_F(ActivityWindow, ScratchC) {
-    pf.AddActivity("A99999", "x", "1-工作", 0, 255);
-    pf.AddActivity("B00001", "y", "1-工作", 0, 255);
-    pf.AddActivity("C00001", "z", "9-其他", 0, 255);
-    Open();
-    form.show(); form.activateWindow();
-    Enter(1);
-    printf("C0 NextNo=%s\n", qPrintable(form.NextNo));
-    Enter(0);
-    form.CmdNEW->click();
-    printf("C1 panel=%s\n", qPrintable(Panel()));
-    QTest::keyClick(form.TxtHDBH, Qt::Key_Return);
-    printf("C2 focus on name=%d\n", form.focusWidget() == form.txtHDMC);
-    form.cmdCancel->click();
-    Enter(0);
-    Enter(2);
-    printf("C3 %s panel=%s\n", qPrintable(Buttons()), qPrintable(Panel()));
-    form.txtHDMC->setText("zz");
-    form.cmdCancel->click();
-    printf("C4 %s panel=%s adding=%d\n", qPrintable(Buttons()), qPrintable(Panel()), form.IsAdding);
-}
-}
