@@ -22,8 +22,10 @@ constexpr int kActivities = 200;
 const QString kSelectMemoOfDate = QStringLiteral("SELECT * FROM BW WHERE RQ = ? ORDER BY rowid");
 const QString kSelectWeekNameOfDate =
     QStringLiteral("SELECT * FROM MM WHERE KSRQ <= ? AND JSRQ >= ? ORDER BY rowid");
-const QString kSelectSlotPlans = QStringLiteral("SELECT * FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid");
-const QString kSelectActivityByName = QStringLiteral("SELECT * FROM HD WHERE HDMC = ? ORDER BY rowid");
+const QString kSelectSlotPlans =
+    QStringLiteral("SELECT * FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid");
+const QString kSelectActivityByName =
+    QStringLiteral("SELECT * FROM HD WHERE HDMC = ? ORDER BY rowid");
 
 const QDate kFirstDay(2000, 1, 1);
 
@@ -61,59 +63,64 @@ struct Data {
             sqlite3_bind_text(st, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         };
         for (int b = 1; b <= kBlocks; ++b) blocks << QString::number(b);
-        insert("INSERT INTO SJ VALUES (?, ?, ?, ?)",
-               [&](sqlite3_stmt* st, int i) {
-                   text(st, 1, blocks[i]);
-                   text(st, 2, QStringLiteral("时段%1").arg(i + 1));
-                   text(st, 3, QTime(6, 0).addSecs(i * 1800).toString(QStringLiteral("HH:mm:ss")));
-                   text(st, 4, QTime(6, 25).addSecs(i * 1800).toString(QStringLiteral("HH:mm:ss")));
-                   return true;
-               },
-               kBlocks);
-        insert("INSERT INTO HD VALUES (?, ?, ?, 0, ?)",
-               [&](sqlite3_stmt* st, int i) {
-                   text(st, 1, QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));
-                   text(st, 2, QStringLiteral("活动名称%1").arg(i + 1));
-                   text(st, 3, QStringLiteral("%1-类别").arg(i % 6 + 1));
-                   sqlite3_bind_int64(st, 4, 0x0000FF << (8 * (i % 3)));
-                   return true;
-               },
-               kActivities);
+        insert(
+            "INSERT INTO SJ VALUES (?, ?, ?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                text(st, 1, blocks[i]);
+                text(st, 2, QStringLiteral("时段%1").arg(i + 1));
+                text(st, 3, QTime(6, 0).addSecs(i * 1800).toString(QStringLiteral("HH:mm:ss")));
+                text(st, 4, QTime(6, 25).addSecs(i * 1800).toString(QStringLiteral("HH:mm:ss")));
+                return true;
+            },
+            kBlocks);
+        insert(
+            "INSERT INTO HD VALUES (?, ?, ?, 0, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                text(st, 1, QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+                text(st, 2, QStringLiteral("活动名称%1").arg(i + 1));
+                text(st, 3, QStringLiteral("%1-类别").arg(i % 6 + 1));
+                sqlite3_bind_int64(st, 4, 0x0000FF << (8 * (i % 3)));
+                return true;
+            },
+            kActivities);
         unsigned seed = 12345;
         int slot = 0;
-        insert("INSERT INTO JH VALUES (?, ?, ?, ?, ?)",
-               [&](sqlite3_stmt* st, int) {
-                   for (;; ++slot) {
-                       seed = seed * 1103515245u + 12345u;
-                       if ((seed >> 16) % 10 < 7) break;
-                   }
-                   const QDate day = kFirstDay.addDays(slot / kBlocks);
-                   text(st, 1, day.toString(QStringLiteral("yyyy-MM-dd")));
-                   text(st, 2, blocks[slot % kBlocks]);
-                   text(st, 3, QStringLiteral("活动名称%1").arg((seed >> 8) % kActivities + 1));
-                   text(st, 4, (seed & 1) ? QStringLiteral("要求%1").arg(slot) : QString(""));
-                   sqlite3_bind_int64(st, 5, (seed >> 4) % 5);
-                   ++slot;
-                   return true;
-               },
-               kPlans);
+        insert(
+            "INSERT INTO JH VALUES (?, ?, ?, ?, ?)",
+            [&](sqlite3_stmt* st, int) {
+                for (;; ++slot) {
+                    seed = seed * 1103515245u + 12345u;
+                    if ((seed >> 16) % 10 < 7) break;
+                }
+                const QDate day = kFirstDay.addDays(slot / kBlocks);
+                text(st, 1, day.toString(QStringLiteral("yyyy-MM-dd")));
+                text(st, 2, blocks[slot % kBlocks]);
+                text(st, 3, QStringLiteral("活动名称%1").arg((seed >> 8) % kActivities + 1));
+                text(st, 4, (seed & 1) ? QStringLiteral("要求%1").arg(slot) : QString(""));
+                sqlite3_bind_int64(st, 5, (seed >> 4) % 5);
+                ++slot;
+                return true;
+            },
+            kPlans);
         picked = kFirstDay.addDays(slot / kBlocks / 2);
-        insert("INSERT INTO BW VALUES (?, ?)",
-               [&](sqlite3_stmt* st, int i) {
-                   text(st, 1, picked.addDays(i - 50).toString(QStringLiteral("yyyy-MM-dd")));
-                   text(st, 2, QStringLiteral("备忘%1").arg(i));
-                   return true;
-               },
-               100);
-        insert("INSERT INTO MM VALUES (?, ?, ?)",
-               [&](sqlite3_stmt* st, int i) {
-                   const QDate start = kFirstDay.addDays(7 * i);
-                   text(st, 1, start.toString(QStringLiteral("yyyy-MM-dd")));
-                   text(st, 2, start.addDays(6).toString(QStringLiteral("yyyy-MM-dd")));
-                   text(st, 3, QStringLiteral("第%1周").arg(i + 1));
-                   return true;
-               },
-               slot / kBlocks / 7);
+        insert(
+            "INSERT INTO BW VALUES (?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                text(st, 1, picked.addDays(i - 50).toString(QStringLiteral("yyyy-MM-dd")));
+                text(st, 2, QStringLiteral("备忘%1").arg(i));
+                return true;
+            },
+            100);
+        insert(
+            "INSERT INTO MM VALUES (?, ?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                const QDate start = kFirstDay.addDays(7 * i);
+                text(st, 1, start.toString(QStringLiteral("yyyy-MM-dd")));
+                text(st, 2, start.addDays(6).toString(QStringLiteral("yyyy-MM-dd")));
+                text(st, 3, QStringLiteral("第%1周").arg(i + 1));
+                return true;
+            },
+            slot / kBlocks / 7);
         Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
     }
 };
@@ -136,9 +143,11 @@ Shown FillThroughStore(Data& data) {
     store::Database& db = data.db;
     {
         store::Recordset memo = db.OpenRecordset(kSelectMemoOfDate, {data.picked});
-        if (memo.RecordCount() > 0) out.textLength += int(memo.Fields(QStringLiteral("Memo")).Text().size());
+        if (memo.RecordCount() > 0)
+            out.textLength += int(memo.Fields(QStringLiteral("Memo")).Text().size());
         store::Recordset name = db.OpenRecordset(kSelectWeekNameOfDate, {data.picked, data.picked});
-        if (name.RecordCount() > 0) out.textLength += int(name.Fields(QStringLiteral("MM")).Text().size());
+        if (name.RecordCount() > 0)
+            out.textLength += int(name.Fields(QStringLiteral("MM")).Text().size());
         out.queries += 2;
     }
     store::Recordset slotPlan;
@@ -149,11 +158,13 @@ Shown FillThroughStore(Data& data) {
             ++out.queries;
             if (slotPlan.RecordCount() == 0) continue;
             const QString activity = slotPlan.Fields(QStringLiteral("HDMC")).Text();
-            out.textLength += int(activity.size() + slotPlan.Fields(QStringLiteral("HDYQ")).Text().size());
+            out.textLength +=
+                int(activity.size() + slotPlan.Fields(QStringLiteral("HDYQ")).Text().size());
             store::Recordset hd = db.OpenRecordset(kSelectActivityByName, {activity});
             ++out.queries;
             ++out.plans;
-            if (hd.RecordCount() > 0) out.colours += hd.Fields(QStringLiteral("FRGB")).Value().toLongLong();
+            if (hd.RecordCount() > 0)
+                out.colours += hd.Fields(QStringLiteral("FRGB")).Value().toLongLong();
         }
     }
     return out;
@@ -162,7 +173,7 @@ Shown FillThroughStore(Data& data) {
 // The same reads as a careful hand-written program would make them: statements prepared once,
 // values bound as text, only the columns it shows read out.
 class RawFill {
-public:
+  public:
     explicit RawFill(sqlite3* db) : db_(db) {
         memo_ = Prepare(kSelectMemoOfDate);
         name_ = Prepare(kSelectWeekNameOfDate);
@@ -187,7 +198,8 @@ public:
         sqlite3_reset(name_);
         out.queries += 2;
         for (int k = 1; k <= 7; ++k) {
-            const QByteArray day = data.picked.addDays(k - 1).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            const QByteArray day =
+                data.picked.addDays(k - 1).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
             for (const QString& block : data.blocks) {
                 Bind(slot_, 1, block.toUtf8());
                 Bind(slot_, 2, day);
@@ -201,7 +213,8 @@ public:
                     Bind(activity_, 1, activity.toUtf8());
                     ++out.queries;
                     ++out.plans;
-                    if (sqlite3_step(activity_) == SQLITE_ROW) out.colours += sqlite3_column_int64(activity_, 4);
+                    if (sqlite3_step(activity_) == SQLITE_ROW)
+                        out.colours += sqlite3_column_int64(activity_, 4);
                     sqlite3_reset(activity_);
                 }
             }
@@ -209,10 +222,12 @@ public:
         return out;
     }
 
-private:
+  private:
     sqlite3_stmt* Prepare(const QString& sql) {
         sqlite3_stmt* st = nullptr;
-        Check(sqlite3_prepare_v3(db_, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), db_);
+        Check(sqlite3_prepare_v3(db_, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                 nullptr),
+              db_);
         return st;
     }
     static void Bind(sqlite3_stmt* st, int at, const QByteArray& utf8) {
@@ -259,8 +274,8 @@ void BM_WeekFillStore(benchmark::State& state) {
         shown = FillThroughStore(data);
         benchmark::DoNotOptimize(shown);
     }
-    if (shown.queries != expected.queries || shown.plans != expected.plans || shown.colours != expected.colours ||
-        shown.textLength != expected.textLength)
+    if (shown.queries != expected.queries || shown.plans != expected.plans ||
+        shown.colours != expected.colours || shown.textLength != expected.textLength)
         state.SkipWithError("the store and raw SQLite showed different weeks");
     Report(state, shown);
 }

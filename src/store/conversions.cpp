@@ -90,14 +90,57 @@ bool ParseDateTimeText(const QString& input, QDate* date, QTime* time) {
     return true;
 }
 
+namespace {
+
+// Every date parameter of every query passes here, so no format parsing.
+void PutDigits(char16_t* out, int value, int n) {
+    for (int i = n - 1; i >= 0; --i, value /= 10) out[i] = char16_t(u'0' + value % 10);
+}
+
+QString DateText(const QDate& d) {
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    char16_t buf[10] = {0, 0, 0, 0, u'-', 0, 0, u'-', 0, 0};
+    PutDigits(buf, d.year(), 4);
+    PutDigits(buf + 5, d.month(), 2);
+    PutDigits(buf + 8, d.day(), 2);
+    return QString(reinterpret_cast<const QChar*>(buf), 10);
+}
+
+QString TimeText(const QTime& t) {
+    if (!t.isValid()) return QString();
+    char16_t buf[8] = {0, 0, u':', 0, 0, u':', 0, 0};
+    PutDigits(buf, t.hour(), 2);
+    PutDigits(buf + 3, t.minute(), 2);
+    PutDigits(buf + 6, t.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(buf), 8);
+}
+
+}  // namespace
+
+QVariant CanonicalDateTime(const QVariant& value) {
+    if (value.typeId() != QMetaType::QDateTime) return value;
+    const QDateTime dt = value.toDateTime();
+    if (!dt.isValid()) return value;
+    static const QDate kDayZero(1899, 12, 30);
+    if (dt.date() == kDayZero) return dt.time();
+    const QTime t = dt.time();
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0) return dt.date();
+    return value;
+}
+
 QString StoredText(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return DateText(value.toDate());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return TimeText(value.toTime());
+    case QMetaType::QDateTime: {
+        const QVariant canonical = CanonicalDateTime(value);
+        if (canonical.typeId() != QMetaType::QDateTime) return StoredText(canonical);
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid()) return QString();
+        return DateText(dt.date()) + QLatin1Char(' ') + TimeText(dt.time());
+    }
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
@@ -146,13 +189,13 @@ QVariant DateFromStored(const QString& text) {
     } else if (n == 19 && text.at(10) == QLatin1Char(' ')) {
         const QDate d = StoredDate(text, 0);
         const QTime t = StoredTime(text, 11);
-        if (d.isValid() && t.isValid()) return QDateTime(d, t);
+        if (d.isValid() && t.isValid()) return CanonicalDateTime(QDateTime(d, t));
     }
     // Written by other means: take any form the assignment would accept.
     QDate d;
     QTime t;
     if (ParseDateTimeText(text, &d, &t)) {
-        if (d.isValid() && t.isValid()) return QDateTime(d, t);
+        if (d.isValid() && t.isValid()) return CanonicalDateTime(QDateTime(d, t));
         if (d.isValid()) return d;
         return t;
     }

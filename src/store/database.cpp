@@ -419,13 +419,13 @@ QVariant Convert(const ColumnInfo& col, const QVariant& value) {
                                    : value.typeId() == QMetaType::QTime ? value.toTime().isValid()
                                                                         : value.toDateTime().isValid();
                 if (!valid) Fail(QStringLiteral("类型不匹配：无效的日期或时间。"));
-                return value;
+                return CanonicalDateTime(value);
             }
             QDate d;
             QTime t;
             if (value.typeId() != QMetaType::QString || !ParseDateTimeText(value.toString(), &d, &t))
                 Fail(QStringLiteral("类型不匹配：“%1”不是日期或时间。").arg(StoredText(value)));
-            if (d.isValid() && t.isValid()) return QDateTime(d, t);
+            if (d.isValid() && t.isValid()) return CanonicalDateTime(QDateTime(d, t));
             if (d.isValid()) return d;
             return t;
         }

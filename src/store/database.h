@@ -64,8 +64,8 @@ public:
     // numbers in decimal. A Null is an error with a clear description.
     QString Text() const;
     // Assignment with the engine's conversions; only between AddNew/Edit and Update.
-    // Date/Time: QDate/QTime/QDateTime as they are, texts by ToDate/ToTime (a date-only text
-    // stores a date, a time-only text a time). Integer (-32768..32767), Long (32 bits):
+    // Date/Time: QDate/QTime/QDateTime (one at midnight stores the date, one on 1899-12-30 the
+    // time), texts by ToDate/ToTime (a date-only text stores a date, a time-only text a time). Integer (-32768..32767), Long (32 bits):
     // ToWhole, with an overflow error out of range. Yes/No: 0 or -1. Text/Memo: any value as
     // text, an error when longer than the field's width (UTF-16 units). Errors name the field.
     Field& operator=(const QVariant& value);

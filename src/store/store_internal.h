@@ -12,7 +12,12 @@ namespace store::detail {
 // is neither a date nor a time (or names an impossible one, such as 2007-2-30).
 bool ParseDateTimeText(const QString& text, QDate* date, QTime* time);
 
-// The stored form of a value: yyyy-MM-dd, HH:mm:ss, yyyy-MM-dd HH:mm:ss, numbers in decimal.
+// The engine holds a date and time as one number, so a date at midnight is a date alone and a
+// time on the engine's day zero (1899-12-30) is a time alone: QDateTime values of those two
+// kinds become QDate or QTime, everything else is returned as it is.
+QVariant CanonicalDateTime(const QVariant& value);
+
+// The stored form of a value (date/time values in their canonical kind): yyyy-MM-dd, HH:mm:ss, yyyy-MM-dd HH:mm:ss, numbers in decimal.
 QString StoredText(const QVariant& value);
 
 // Reads a stored date/time text back as QDate, QTime or QDateTime; other texts stay texts.

@@ -136,6 +136,25 @@ TEST_F(StoreTest, DeclaredTypesOfATableMadeByOtherMeans) {
     EXPECT_THROW(rs.Fields("b") = 256, store::Error);
     rs.Update();
     EXPECT_EQ(Column("SELECT a || '|' || b || '|' || c FROM X"), QStringList({"-1|255|12.3457"}));
+
+    // A numeric ID of any letter case is an ordinary field; left unwritten, the database numbers it.
+    db_.Execute("CREATE TABLE Y (Id INTEGER PRIMARY KEY, RQ DATETIME, N SHORT)");
+    Recordset y = db_.OpenTable("y");
+    ASSERT_EQ(y.FieldCount(), 3);
+    EXPECT_EQ(y.Fields(0).Name(), "Id");
+    EXPECT_EQ(y.Fields("ID").Type(), 4);
+    for (int i = 0; i < 2; ++i) {
+        y.AddNew();
+        y.Fields("RQ") = "2007-5-22";
+        y.Fields("N") = "-1";
+        y.Update();
+    }
+    y = db_.OpenTable("Y");
+    EXPECT_EQ(y.RecordCount(), 2);
+    y.MoveLast();
+    EXPECT_EQ(y.Fields("id").Value(), QVariant(qint64(2)));
+    EXPECT_EQ(y.Fields("RQ").Value(), QVariant(QDate(2007, 5, 22)));
+    EXPECT_EQ(y.Fields("N").Value(), QVariant(qint64(-1)));
 }
 
 TEST_F(StoreTest, RecordCountBeforeAndAfterMoveLastAndForATable) {
@@ -228,6 +247,20 @@ TEST_F(StoreTest, ParametersAndValuesPassThroughUntouched) {
     Recordset b = db_.OpenRecordset(byNo, {"2"});
     EXPECT_EQ(a.Fields(0).Text(), nasty[0]);
     EXPECT_EQ(b.Fields(0).Text(), nasty[2]);
+
+    // Nested walks of one query, with writes through the inner one, keep each set's own rows.
+    const QString all = "SELECT HDBH, HDMC FROM HD ORDER BY HDBH";
+    QStringList walked;
+    for (Recordset outer = db_.OpenRecordset(all); !outer.Eof(); outer.MoveNext()) {
+        Recordset inner = db_.OpenRecordset(all);
+        inner.MoveLast();
+        inner.Edit();
+        inner.Fields("HDMC") = inner.Fields("HDMC").Text() + "+";
+        inner.Update();
+        walked << outer.Fields("HDBH").Text() + outer.Fields("HDMC").Text();
+    }
+    EXPECT_EQ(walked, QStringList({"0" + nasty[0], "2" + nasty[2], "3" + nasty[3]}));
+    EXPECT_EQ(Column("SELECT HDMC FROM HD WHERE HDBH = ?", {"3"}), QStringList({nasty[3] + "+++"}));
 }
 
 TEST_F(StoreTest, AFieldAssignedFromAnotherFieldTakesItsValue) {
@@ -274,6 +307,35 @@ TEST_F(StoreTest, ADateTypedInAnyFormFindsTheStoredDay) {
     rs.FindFirst("RQ", "2007/05/24");
     EXPECT_FALSE(rs.NoMatch());
     EXPECT_EQ(rs.Fields("HDMC").Text(), "2007年5月24日");
+}
+
+TEST_F(StoreTest, ADateAndTimeIsOneValueWhateverItsForm) {
+    // Written by other means: midnight spelled out, a time on the engine's day zero, a morning.
+    db_.Execute("INSERT INTO BW (RQ, Memo) VALUES ('2007-05-22 00:00:00', 'midnight'), "
+                "('1899-12-30 08:00:00', 'time'), ('2007-05-23 08:00:00', 'morning')");
+    Recordset bw = db_.OpenRecordset("SELECT RQ FROM BW ORDER BY rowid");
+    EXPECT_EQ(bw.Fields(0).Value(), QVariant(QDate(2007, 5, 22)));
+    EXPECT_EQ(bw.Fields(0).Text(), "2007-05-22");
+    bw.MoveNext();
+    EXPECT_EQ(bw.Fields(0).Value(), QVariant(QTime(8, 0)));
+    bw.MoveNext();
+    EXPECT_EQ(bw.Fields(0).Value(), QVariant(QDateTime(QDate(2007, 5, 23), QTime(8, 0))));
+    bw.FindFirst("RQ", QDateTime(QDate(2007, 5, 22), QTime(0, 0)));
+    EXPECT_FALSE(bw.NoMatch());
+    EXPECT_EQ(bw.Fields(0).Text(), "2007-05-22");
+
+    // A date with a time of day is not that day, as in the engine: a range must pass its start.
+    EXPECT_EQ(Column("SELECT Memo FROM BW WHERE RQ = ?", {QDate(2007, 5, 23)}), QStringList());
+    EXPECT_EQ(Column("SELECT Memo FROM BW WHERE RQ BETWEEN ? AND ?", {QDate(2007, 5, 23), QDate(2007, 5, 23)}),
+              QStringList());
+    EXPECT_EQ(Column("SELECT Memo FROM BW WHERE RQ BETWEEN ? AND ?", {QDate(2007, 5, 23), QDate(2007, 5, 24)}),
+              QStringList({"morning"}));
+
+    // A date-and-time parameter at midnight is the date; one on day zero is the time of day.
+    db_.Execute("DELETE FROM BW");
+    db_.Execute("INSERT INTO BW (RQ, Memo) VALUES (?, 'day'), (?, 'clock')", {QDate(2007, 5, 24), QTime(7, 30)});
+    EXPECT_EQ(Column("SELECT Memo FROM BW WHERE RQ = ?", {store::ToDateTime("2007-5-24")}), QStringList({"day"}));
+    EXPECT_EQ(Column("SELECT Memo FROM BW WHERE RQ = ?", {store::ToDateTime("7:30")}), QStringList({"clock"}));
 }
 
 TEST_F(StoreTest, EditAddNewAndDeleteThroughAQuery) {
@@ -375,6 +437,122 @@ TEST_F(StoreTest, JoinsAndAggregatesAreReadOnlyWithKindsByValue) {
     EXPECT_EQ(times.Fields(1).Text(), "08:15:00");
 }
 
+// The statistics window's two queries: plans of a date range joined with their block and activity.
+TEST_F(StoreTest, StatisticsTotalThePlannedMinutesPerCategoryAndActivity) {
+    const QString minutes =
+        "SUM((CAST(strftime('%H', SJ.SJ1) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ1) AS INTEGER)) - "
+        "(CAST(strftime('%H', SJ.SJ0) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ0) AS INTEGER))) AS SJ";
+    const QString from =
+        " FROM (JH INNER JOIN SJ ON JH.SJKH = SJ.SJKH) INNER JOIN HD ON JH.HDMC = HD.HDMC"
+        " WHERE JH.RQ BETWEEN ? AND ?";
+    const QString perCategory = "SELECT HD.HDLB, " + minutes + from + " GROUP BY HD.HDLB";
+    const QString perActivity =
+        "SELECT HD.HDLB, JH.HDMC, " + minutes + ", COUNT(*) AS CS" + from + " GROUP BY HD.HDLB, JH.HDMC";
+
+    Recordset sj = db_.OpenTable("SJ");
+    const QList<QStringList> blocks = {{"1", "早", "8:00", "8:45"},           // 45
+                                       {"2", "上午", "9:00:59", "10:30:10"},  // seconds do not count: 90
+                                       {"3", "夜", "22:00", "6:00"},          // ends before it starts: -960
+                                       {"a", "午", "13:00", "13:20"}};        // 20
+    for (const QStringList& b : blocks) {
+        sj.AddNew();
+        for (int i = 0; i < 4; ++i) sj.Fields(i) = b[i];
+        sj.Update();
+    }
+    AddActivity("1", "英语", "2-学习");
+    AddActivity("2", "跑步", "3-运动");
+    AddActivity("3", "会议", "1-工作");
+    AddActivity("4", "会议", "1-工作");  // a name twice counts its plans twice
+    AddActivity("5", "睡觉", "6-休息");
+    db_.Execute("INSERT INTO HD (HDBH, HDMC) VALUES ('6', '无类')");  // no category
+    const QList<std::tuple<QDate, QString, QString>> plans = {
+        {QDate(2007, 5, 1), "1", "英语"},   {QDate(2007, 5, 31), "2", "英语"},  // both ends count
+        {QDate(2007, 4, 30), "1", "英语"},  {QDate(2007, 6, 1), "1", "英语"},   // outside
+        {QDate(2007, 5, 10), "1", "跑步"},  {QDate(2007, 5, 10), "A", "跑步"},  // block "a"
+        {QDate(2007, 5, 11), "9", "跑步"},  {QDate(2007, 5, 12), "1", "已删"},  // no block, no activity
+        {QDate(2007, 5, 12), "2", "会议"},  {QDate(2007, 5, 13), "3", "睡觉"},
+        {QDate(2007, 5, 14), "1", "无类"},
+    };
+    Recordset jh = db_.OpenTable("JH");
+    for (const auto& [day, block, activity] : plans) {
+        jh.AddNew();
+        jh.Fields("RQ") = day;
+        jh.Fields("SJKH") = block;
+        jh.Fields("HDMC") = activity;
+        jh.Fields("HDYQ") = "";
+        jh.Fields("ZYDJ") = 0;
+        jh.Update();
+    }
+    // Written by other means with a time of day: after the end day has begun, so outside.
+    db_.Execute("INSERT INTO JH (RQ, SJKH, HDMC) VALUES ('2007-05-31 08:00:00', '1', '英语')");
+
+    auto rows = [&](const QString& sql, const QDate& d1, const QDate& d2) {
+        QStringList out;
+        Recordset rs = db_.OpenRecordset(sql, {d1, d2});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                cells << (rs.Fields(i).IsNull() ? "<null>" : rs.Fields(i).Text());
+                if (rs.Fields(i).Name() == "SJ" || rs.Fields(i).Name() == "CS") {
+                    EXPECT_EQ(rs.Fields(i).Type(), 4);
+                }
+            }
+            out << cells.join('|');
+        }
+        out.sort();
+        return out;
+    };
+    const QDate may1(2007, 5, 1);
+    const QDate may31(2007, 5, 31);
+    EXPECT_EQ(rows(perCategory, may1, may31),
+              QStringList({"1-工作|180", "2-学习|135", "3-运动|65", "6-休息|-960", "<null>|45"}));
+    EXPECT_EQ(rows(perActivity, may1, may31),
+              QStringList({"1-工作|会议|180|2", "2-学习|英语|135|2", "3-运动|跑步|65|2", "6-休息|睡觉|-960|1",
+                           "<null>|无类|45|1"}));
+    EXPECT_EQ(rows(perCategory, may31, may1), QStringList());  // start after end
+    EXPECT_EQ(rows(perActivity, may31, may31), QStringList({"2-学习|英语|90|1"}));
+}
+
+TEST_F(StoreTest, RecordsetsOpenAcrossTransactions) {
+    AddActivity("1", "甲");
+    Recordset before = db_.OpenTable("HD");
+    db_.BeginTrans();
+    before.Edit();
+    before.Fields("HDMC") = "乙";
+    before.Update();
+    before.AddNew();
+    before.Fields("HDBH") = "2";
+    before.Fields("HDMC") = "丙";
+    before.Update();
+    EXPECT_EQ(Column("SELECT HDMC FROM HD ORDER BY rowid"), QStringList({"乙", "丙"}));
+    db_.Rollback();  // the writes through a set opened earlier are part of the transaction
+    EXPECT_EQ(Column("SELECT HDMC FROM HD ORDER BY rowid"), QStringList({"甲"}));
+
+    // The set keeps what it saw; a row the rollback took away cannot be written to.
+    before.MoveLast();
+    EXPECT_EQ(before.Fields("HDMC").Text(), "丙");
+    before.Edit();
+    before.Fields("HDMC") = "丁";
+    EXPECT_EQ(ErrorOf([&] { before.Update(); }), "不能更新：这条记录已被删除。");
+    EXPECT_EQ(Column("SELECT HDMC FROM HD ORDER BY rowid"), QStringList({"甲"}));
+
+    // A commit with sets open inside and outside the transaction goes through.
+    {
+        store::Transaction t(db_);
+        Recordset inside = db_.OpenRecordset("SELECT * FROM HD WHERE HDBH = ?", {"1"});
+        inside.Edit();
+        inside.Fields("HDMC") = "戊";
+        inside.Update();
+        t.Commit();
+        EXPECT_FALSE(db_.InTransaction());
+    }
+    before.MoveFirst();
+    before.Edit();
+    before.Fields("SFWC") = 1;
+    before.Update();
+    EXPECT_EQ(Column("SELECT HDMC || SFWC FROM HD"), QStringList({"戊1"}));
+}
+
 TEST_F(StoreTest, OnlyASelectOfOneTableCanWriteBack) {
     AddActivity("1", "甲");
     const QList<std::pair<QString, bool>> cases = {
@@ -443,6 +621,10 @@ TEST_F(StoreTest, NullAndDatabaseErrorsHaveClearDescriptions) {
     EXPECT_TRUE(rs.Fields("HDYQ").IsNull());
     EXPECT_FALSE(rs.Fields("HDYQ").Value().isValid());
     EXPECT_EQ(ErrorOf([&] { rs.Fields("HDYQ").Text(); }), "字段“HDYQ”的值为空 (Null)，无法作为文本读取。");
+    EXPECT_EQ(ErrorOf([&] { store::ToWhole(rs.Fields("ZYDJ").Value()); }), "无效使用 Null：没有值可以转换。");
+    rs.FindFirst("HDYQ", QVariant());
+    EXPECT_TRUE(rs.NoMatch());
+    EXPECT_EQ(Column("SELECT SJKH FROM JH WHERE HDMC = ?", {QVariant()}), QStringList());  // Null equals nothing
     EXPECT_EQ(ErrorOf([&] { db_.OpenRecordset("SELECT * FROM NOPE"); }), "数据库错误：no such table: NOPE");
     EXPECT_EQ(ErrorOf([&] { db_.OpenTable("NOPE"); }), "数据库错误：no such table: NOPE");
     try {
