@@ -18,6 +18,7 @@
 
 #include "components/messages.h"
 #include "components/text_forms.h"
+#include "planning/grid_keys.h"
 #include "startup/state/app_state.h"
 
 namespace {
@@ -192,6 +193,8 @@ FormHDXM::FormHDXM(QWidget* parent) : ui::Form(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, ui::Guarded([this] { cmdCancel_Click(); }));
     connect(CmdDEL, &QPushButton::clicked, this, ui::Guarded([this] { CmdDEL_Click(); }));
     connect(CmdEND, &QPushButton::clicked, this, ui::Guarded([this] { CmdEND_Click(); }));
+    connect(Cell1, &ui::Cell::KeyDown, this,
+            ui::Guarded([this](int& KeyCode) { Cell1_KeyDown(KeyCode); }));
     TxtHDBH->installEventFilter(
         new EnterKeyFilter(TxtHDBH, ui::Guarded([this] { TxtHDBH_KeyPress(13); })));
     txtHDMC->installEventFilter(
@@ -497,3 +500,5 @@ void FormHDXM::SetBrowseButtons() {
     CmdNEW->setEnabled(true);
     CmdDEL->setEnabled(true);
 }
+
+void FormHDXM::Cell1_KeyDown(int& KeyCode) { planning::GridKeyDown(*Cell1, KeyCode, QStringLiteral("活动项目")); }

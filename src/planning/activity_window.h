@@ -49,6 +49,7 @@ public:
     void cmdCancel_Click();
     void CmdDEL_Click();
     void CmdEND_Click();
+    void Cell1_KeyDown(int& KeyCode);
     void TxtHDBH_KeyPress(int KeyAscii);
     void txtHDMC_KeyPress(int KeyAscii);
 

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include "components/grid.h"
+#include "planning/grid_keys.h"
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "startup/state/app_state.h"
@@ -82,6 +83,8 @@ FormMRJH::FormMRJH(const QDate& mainDate, QWidget* parent)
     connect(cmdOP, &QPushButton::clicked, this, ui::Guarded([this] { cmdOP_Click(); }));
     connect(cmdSV, &QPushButton::clicked, this, ui::Guarded([this] { cmdSV_Click(); }));
     connect(CmdEND, &QPushButton::clicked, this, ui::Guarded([this] { CmdEND_Click(); }));
+    connect(Cell1, &ui::Cell::KeyDown, this,
+            ui::Guarded([this](int& KeyCode) { Cell1_KeyDown(KeyCode); }));
     connect(Command1, &QPushButton::clicked, this, ui::Guarded([this] { Command1_Click(); }));
     connect(Command2, &QPushButton::clicked, this, ui::Guarded([this] { Command2_Click(); }));
     connect(Command3, &QPushButton::clicked, this, ui::Guarded([this] { Command3_Click(); }));
@@ -277,4 +280,9 @@ void FormMRJH::CmdEND_Click() { Unload(); }
 
 void FormMRJH::Form_Unload() {
     ui::IgnoreFailures([this] { RsTimeBlocks.Close(); });
+}
+
+void FormMRJH::Cell1_KeyDown(int& KeyCode) {
+    // The file takes the date picked at the moment of the key.
+    planning::GridKeyDown(*Cell1, KeyCode, ui::ShortDate(DTP1->Value()) + QStringLiteral(" 活动计划"));
 }

@@ -50,6 +50,7 @@ public:
     void Command4_Click();
     void DTP1_DateChanged();
     void CmdEND_Click();
+    void Cell1_KeyDown(int& KeyCode);
 
 private:
     void FillTimeColumn();

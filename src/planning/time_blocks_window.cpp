@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "components/grid.h"
+#include "planning/grid_keys.h"
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "startup/state/app_state.h"
@@ -76,6 +77,8 @@ FormSJHF::FormSJHF(QWidget* parent) : ui::Form(parent) {
     connect(cmdOP, &QPushButton::clicked, this, ui::Guarded([this] { cmdOP_Click(); }));
     connect(cmdSV, &QPushButton::clicked, this, ui::Guarded([this] { cmdSV_Click(); }));
     connect(CmdEND, &QPushButton::clicked, this, ui::Guarded([this] { CmdEND_Click(); }));
+    connect(Cell1, &ui::Cell::KeyDown, this,
+            ui::Guarded([this](int& KeyCode) { Cell1_KeyDown(KeyCode); }));
 }
 
 FormSJHF::~FormSJHF() = default;
@@ -162,3 +165,5 @@ void FormSJHF::SaveTimeBlocks() {
     }
     ui::Exclamation(kSaved);
 }
+
+void FormSJHF::Cell1_KeyDown(int& KeyCode) { planning::GridKeyDown(*Cell1, KeyCode, QStringLiteral("时间划分")); }

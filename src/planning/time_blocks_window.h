@@ -24,6 +24,7 @@ public:
     void cmdOP_Click();
     void cmdSV_Click();
     void CmdEND_Click();
+    void Cell1_KeyDown(int& KeyCode);
 
     ui::Cell* Cell1 = nullptr;
     QLabel* Label1 = nullptr;

@@ -1,0 +1,33 @@
+#include "grid_keys.h"
+
+#include "components/grid.h"
+#include "components/messages.h"
+#include "startup/state/app_state.h"
+
+namespace planning {
+
+QString ExportPath(const QString& name, const QString& extension) {
+    return pd::ExportDir() + name + extension;
+}
+
+void GridKeyDown(ui::Cell& grid, int keyCode, const QString& exportName) {
+    switch (keyCode) {
+        case ui::VK_F3:
+            grid.PrintPreview(false);
+            break;
+        case ui::VK_F7: {
+            const QString path = ExportPath(exportName, QStringLiteral(".HTM"));
+            if (grid.SaveAsHtml(path) == 1) ui::Plain(path + QStringLiteral("已保存！"));
+            break;
+        }
+        case ui::VK_F8: {
+            const QString path = ExportPath(exportName, QStringLiteral(".xls"));
+            if (grid.SaveAsSpreadsheet(path) == 1) ui::Plain(path + QStringLiteral("已保存！"));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace planning

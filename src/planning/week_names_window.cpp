@@ -1,0 +1,3 @@
+#include "week_names_window.h"
+
+FormMZMM::FormMZMM(QWidget* parent) : ui::Form(parent) {}

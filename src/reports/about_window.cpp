@@ -1,0 +1,3 @@
+#include "about_window.h"
+
+formgyqh::formgyqh(QWidget* parent) : ui::Form(parent) {}

@@ -1,0 +1,3 @@
+#include "backup_window.h"
+
+FormDRDC::FormDRDC(QWidget* parent) : ui::Form(parent) {}

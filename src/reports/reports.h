@@ -1,1 +1,0 @@
-// Statistics, backup and information windows.

@@ -1,0 +1,3 @@
+#include "statistics_window.h"
+
+FormTJFX::FormTJFX(QWidget* parent) : ui::Form(parent) {}

@@ -1,0 +1,3 @@
+#include "usage_notes_window.h"
+
+FormSYSM::FormSYSM(QWidget* parent) : ui::Form(parent) {}
