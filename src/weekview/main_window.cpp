@@ -11,7 +11,13 @@
 #include "planning/activity_window.h"
 #include "planning/daily_plan_window.h"
 #include "planning/memo_window.h"
+#include "planning/project_plan_window.h"
 #include "planning/time_blocks_window.h"
+#include "planning/week_names_window.h"
+#include "reports/about_window.h"
+#include "reports/backup_window.h"
+#include "reports/statistics_window.h"
+#include "reports/usage_notes_window.h"
 #include "startup/state/app_state.h"
 
 namespace {
@@ -157,6 +163,11 @@ Form0::Form0(QWidget* parent) : ui::Form(parent) {
     on(Command4, &Form0::Command4_Click);
     on(Command5, &Form0::Command5_Click);
     on(Command6, &Form0::Command6_Click);
+    on(Command2, &Form0::Command2_Click);
+    on(Command3, &Form0::Command3_Click);
+    on(Command7, &Form0::Command7_Click);
+    on(Command8, &Form0::Command8_Click);
+    on(Command98, &Form0::Command98_Click);
     on(Command9, &Form0::Command9_Click);
     on(Command99, &Form0::Command99_Click);
     on(Cm1, &Form0::Cm1_Click);
@@ -331,7 +342,13 @@ void Form0::D1_DateChanged() {
 }
 
 void Form0::CmdA_Click(int Index) {
-    if (Index != 1) return;  // 备 份 opens the backup window (not built yet)
+    if (Index == 0) {
+        FormDRDC f(this);
+        f.Load();
+        ui::ShowModal(f, this);
+        NeedRebuild = true;
+        return;
+    }
     Cell1->PrintGrid(true);
     // Whatever the printer said, the widths and heights now in force become the layout.
     Cell1->SaveGridFile(pd::ProgramPath(kLayoutFile));
@@ -378,14 +395,65 @@ void Form0::Command6_Click() {
     ui::ShowModal(f, this);
 }
 
+void Form0::Command2_Click() {
+    FormXMJH f(this);
+    f.Load();
+    ui::ShowModal(f, this);
+    NeedRebuild = true;
+}
+
+void Form0::Command3_Click() {
+    FormTJFX f(this);
+    f.Load();
+    ui::ShowModal(f, this);
+}
+
+void Form0::Command7_Click() {
+    FormMZMM f(this);
+    f.Load();
+    ui::ShowModal(f, this);
+}
+
+void Form0::Command8_Click() {
+    FormSYSM f(this);
+    f.Load();
+    ui::ShowModal(f, this);
+}
+
+void Form0::Command98_Click() {
+    formgyqh f(this);
+    f.Load();
+    ui::ShowModal(f, this);
+}
+
 void Form0::Cell1_CellActivated(int Col, int Row) {
     if (Col < 1 || Col > 7) return;
-    if (Row != 0) return;  // plan cells open the project plan (not built yet)
+    if (Row != 0) {
+        OpenProjectOfCell(Col, Row);
+        return;
+    }
     const QDate date = QDate::fromString(Cell1->GetCellTag(Col, 0), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid()) return;  // a header without its date
     FormMRJH f(D1->Value(), this);
     f.Load();
     if (f.DTP1) f.DTP1->SetValue(date);
+    ui::ShowModal(f, this);
+    NeedRebuild = true;
+}
+
+void Form0::OpenProjectOfCell(int Col, int Row) {
+    const QString activity = Cell1->GetCellTag(Col, Row);
+    if (activity.isEmpty()) return;  // a day cell without a plan
+    FormXMJH f(this);
+    f.Load();
+    // The first entry equal to the plan's activity, letter case counting; selecting it opens
+    // that activity's plans. Without one the entry the load chose stays.
+    for (int i = 0; i < f.List1->count(); ++i) {
+        if (f.List1->item(i)->text() == activity) {
+            f.List1->setCurrentRow(i);
+            break;
+        }
+    }
     ui::ShowModal(f, this);
     NeedRebuild = true;
 }

@@ -62,7 +62,14 @@ public:
     void Command4_Click();
     void Command5_Click();
     void Command6_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command7_Click();
+    void Command8_Click();
+    void Command98_Click();
     void Cell1_CellActivated(int Col, int Row);
+    // A plan cell: the project plan window at the cell's activity.
+    void OpenProjectOfCell(int Col, int Row);
 
 private:
     void Rebuild();

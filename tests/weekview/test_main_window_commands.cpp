@@ -10,6 +10,7 @@
 
 #include "components/text_forms.h"
 #include "planning/daily_plan_window.h"
+#include "planning/project_plan_window.h"
 #include "week_fixture.h"
 
 using namespace weekview_test;
@@ -282,7 +283,7 @@ TEST_P(WindowButtons, OpenTheirWindowModallyAndRebuildOnlyWhereDue) {
     EXPECT_EQ(script.Shown(), 1);
     EXPECT_EQ(script.Classes(), QStringList{c.className});
     EXPECT_EQ(w->NeedRebuild, c.rebuilds);
-    if (c.rebuilds) {
+    if (std::string(c.className) == "FormMRJH") {
         EXPECT_EQ(shownDate, kMay22.addDays(1));
     }
     testing_support::ProcessEvents();
@@ -296,22 +297,56 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WindowCase{"DailyPlan", &Form0::Command1_Click, "FormMRJH", true},
                     WindowCase{"Activities", &Form0::Command4_Click, "FormHDXM", false},
                     WindowCase{"TimeBlocks", &Form0::Command5_Click, "FormSJHF", false},
-                    WindowCase{"Memo", &Form0::Command6_Click, "FormBWL", false}),
+                    WindowCase{"Memo", &Form0::Command6_Click, "FormBWL", false},
+                    WindowCase{"ProjectPlan", &Form0::Command2_Click, "FormXMJH", true},
+                    WindowCase{"Statistics", &Form0::Command3_Click, "FormTJFX", false},
+                    WindowCase{"WeekNames", &Form0::Command7_Click, "FormMZMM", false},
+                    WindowCase{"UsageNotes", &Form0::Command8_Click, "FormSYSM", false},
+                    WindowCase{"About", &Form0::Command98_Click, "formgyqh", false}),
     [](const testing::TestParamInfo<WindowCase>& i) { return std::string(i.param.name); });
 
 TEST(MainWindow, ButtonsAreConnected) {
     WeekFixture fx;
     auto w = fx.OpenWindow();
     testing_support::ModalScript script;
-    for (QPushButton* b : {w->Command1, w->Command4, w->Command5, w->Command6}) b->click();
-    EXPECT_EQ(script.Classes(),
-              (QStringList{"FormMRJH", "FormHDXM", "FormSJHF", "FormBWL"}));
-    // Windows still to come open nothing yet.
-    for (QPushButton* b : {w->Command2, w->Command3, w->Command7, w->Command8, w->Command98,
-                           w->CmdA[0]})
+    for (QPushButton* b : {w->Command1, w->Command2, w->Command3, w->Command4, w->Command5,
+                           w->Command6, w->Command7, w->Command8, w->Command98, w->CmdA[0]})
         b->click();
-    EXPECT_EQ(script.Shown(), 4);
+    EXPECT_EQ(script.Classes(), (QStringList{"FormMRJH", "FormXMJH", "FormTJFX", "FormHDXM",
+                                             "FormSJHF", "FormBWL", "FormMZMM", "FormSYSM",
+                                             "formgyqh", "FormDRDC"}));
+    EXPECT_TRUE(w->NeedRebuild);  // the backup window closed last
     testing_support::ProcessEvents();
+}
+
+TEST(MainWindow, PlanCellOpensTheProjectPlanAtItsActivity) {
+    WeekFixture fx;
+    auto w = fx.OpenWindow();
+    QString chosen;
+    testing_support::ModalScript script([&](ui::Form& f) {
+        auto* project = qobject_cast<FormXMJH*>(&f);
+        ASSERT_TRUE(project);
+        chosen = project->List1->currentItem() ? project->List1->currentItem()->text() : "";
+    });
+    struct Case {
+        int col, row;
+        QString chosen;  // empty: no window opens
+    };
+    const std::vector<Case> cases = {
+        {1, 3, QStringLiteral("午睡")},  // 2007-05-22, block 2
+        {2, 2, QStringLiteral("读书")},  // 散步 is in no list entry: the load's first entry stays
+        {3, 3, QString()},               // a day cell without a plan
+    };
+    for (const Case& c : cases) {
+        const int before = script.Shown();
+        w->NeedRebuild = false;
+        chosen.clear();
+        emit w->Cell1->CellActivated(c.col, c.row);
+        EXPECT_EQ(script.Shown() - before, c.chosen.isEmpty() ? 0 : 1) << c.col << "," << c.row;
+        EXPECT_EQ(chosen, c.chosen) << c.col << "," << c.row;
+        EXPECT_EQ(w->NeedRebuild, !c.chosen.isEmpty());
+        testing_support::ProcessEvents();
+    }
 }
 
 TEST(MainWindow, HeaderActivationOpensTheDailyPlanAtTheHeadersDate) {
@@ -334,11 +369,11 @@ TEST(MainWindow, HeaderActivationOpensTheDailyPlanAtTheHeadersDate) {
     EXPECT_EQ(w->Cell1->GetCellText(4, 2), "跑步\r夜跑");
 }
 
-TEST(MainWindow, TimeColumnCornerAndPlanCellsOpenNothingYet) {
+TEST(MainWindow, TimeColumnAndCornerOpenNothing) {
     WeekFixture fx;
     auto w = fx.OpenWindow();
     testing_support::ModalScript script;
-    for (const auto& [col, row] : std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {1, 1}, {2, 1}})
+    for (const auto& [col, row] : std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {0, 3}})
         w->Cell1_CellActivated(col, row);
     EXPECT_EQ(script.Shown(), 0);
     EXPECT_FALSE(w->NeedRebuild);
