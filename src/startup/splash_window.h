@@ -1,8 +1,6 @@
 // The splash window shown while the main window builds its first week.
 #pragma once
 
-#include <QIcon>
-
 #include "components/forms.h"
 #include "components/skin.h"
 
@@ -20,6 +18,3 @@ public:
     QLabel* picIcon = nullptr;
     ui::Skin Skin1;
 };
-
-// The program's 32 x 32 icon, drawn here rather than shipped as a file.
-QIcon ProgramIcon();

@@ -8,6 +8,7 @@
 #include "components/text_forms.h"
 #include "startup/splash_window.h"
 #include "startup/state/app_state.h"
+#include "startup/state/program_icon.h"
 #include "store/database.h"
 #include "weekview/main_window.h"
 
@@ -55,7 +56,7 @@ std::unique_ptr<Started> StartUp() {
     QApplication::processEvents();
 
     started->mainWindow = std::make_unique<Form0>();
-    started->mainWindow->setWindowIcon(ProgramIcon());
+    started->mainWindow->setWindowIcon(pd::ProgramIcon());
     ui::ShowModeless(*started->mainWindow);
 
     splash->Unload();
@@ -64,7 +65,7 @@ std::unique_ptr<Started> StartUp() {
 
 int Main(QApplication& app) {
     ui::InstallFontSubstitutions();
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(pd::ProgramIcon());
     app.setQuitOnLastWindowClosed(true);
     std::unique_ptr<Started> started = StartUp();
     if (!started) return 1;
