@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <functional>
@@ -92,11 +93,15 @@ TEST(GridKeysExport, AFailedExportShowsNothing) {
     ui::Cell grid;
     grid.SetCols(1);
     grid.SetRows(1);
-    int key = ui::VK_F7;
-    planning::GridKeyDown(grid, key, QStringLiteral("a\\b 活动计划"));
-    key = ui::VK_F8;
-    planning::GridKeyDown(grid, key, QStringLiteral("no/such/folder 活动计划"));
+    // The name names a file only: never one in another folder, even one that exists.
+    ASSERT_TRUE(QDir(pf.Path()).mkdir(QStringLiteral("子")));
+    for (const QString& name : {QStringLiteral("a\\b 活动计划"), QStringLiteral("子/文件 活动计划"),
+                                QStringLiteral("../上级 活动计划")}) {
+        for (int key : {int(ui::VK_F7), int(ui::VK_F8)}) planning::GridKeyDown(grid, key, name);
+    }
     EXPECT_EQ(messages.Count(), 0);
+    EXPECT_TRUE(QDir(pf.File(QStringLiteral("子"))).isEmpty());
+    EXPECT_FALSE(QFile::exists(pf.File(QStringLiteral("../上级 活动计划.HTM"))));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The project plan window driven through its handlers: open, day text, placing, save, delete, keys.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -293,13 +294,21 @@ TEST_F(ProjectPlanTest, ExportsAreNamedAfterTheProjectBox) {
     EXPECT_EQ(msgs.Texts(ui::MessageKind::Plain),
               QStringList({html + QStringLiteral("已保存！"), xls + QStringLiteral("已保存！")}));
 
-    msgs.Clear();
-    w->Text2->setText(QStringLiteral("a\\b"));
-    key = ui::VK_F7;
-    emit w->Cell1->KeyDown(key);
-    key = ui::VK_F8;
-    emit w->Cell1->KeyDown(key);
-    EXPECT_EQ(msgs.Count(), 0);
+    // A name that holds a separator names no file: not even in a folder that exists.
+    ASSERT_TRUE(QDir(pd::ProgramFolder()).mkdir(QStringLiteral("子")));
+    for (const QString& name : {QStringLiteral("a\\b"), QStringLiteral("子/文件"),
+                                QStringLiteral("../上级")}) {
+        SCOPED_TRACE(name.toStdString());
+        msgs.Clear();
+        w->Text2->setText(name);
+        for (int k : {ui::VK_F7, ui::VK_F8}) {
+            key = k;
+            emit w->Cell1->KeyDown(key);
+        }
+        EXPECT_EQ(msgs.Count(), 0);
+        for (const char* ext : {".HTM", ".xls"})
+            EXPECT_FALSE(QFile::exists(pd::ExportDir() + name + QStringLiteral(" 活动计划") + ext));
+    }
 }
 
 TEST_F(ProjectPlanTest, LayoutTexts) {
