@@ -102,6 +102,8 @@ TEST_F(StatsTest, TotalsPerCategoryAndActivityOverTheRangeBothEndsIncluded) {
     pf.AddActivity("02", "写报告", "1-工作", 1, 0);
     pf.AddActivity("03", "英语", "2-学习", 0, 0);
     pf.AddActivity("04", "跑步", "3-运动", 0, 0);
+    pf.AddActivity("05", "聊天", "4-社交", 0, 0);
+    pf.Exec("INSERT INTO SJ (SJKH, SJKM, SJ0) VALUES ('4', '晚', '20:00:00')");  // no end: 0
     pf.AddPlan(may1, "1", "英语");
     pf.AddPlan(may31, "1", "英语");
     pf.AddPlan({2007, 5, 15}, "2", "英语");
@@ -113,12 +115,14 @@ TEST_F(StatsTest, TotalsPerCategoryAndActivityOverTheRangeBothEndsIncluded) {
     pf.AddPlan({2007, 6, 1}, "1", "英语");
     pf.AddPlan({2007, 5, 12}, "9", "会议");  // its block is gone
     pf.AddPlan({2007, 5, 12}, "1", "已删");  // its activity is gone
+    pf.AddPlan({2007, 5, 20}, "4", "会议");
+    pf.AddPlan({2007, 5, 21}, "4", "聊天");
 
     Compute(may1, may31);
     ASSERT_EQ(msgs.Count(), 0) << msgs.Last().toStdString();
     EXPECT_EQ(w.LbZSS->text(), QStringLiteral("从2007-5-1到2007-5-31作息总时间为:7小时30分钟"));
     EXPECT_EQ(Texts(), QStringList({"共2小时30分钟 占33.33%", "共3小时0分钟 占40%",
-                                    "共2小时0分钟 占26.67%", "", "", ""}));
+                                    "共2小时0分钟 占26.67%", "共0小时0分钟 占0%", "", ""}));
     EXPECT_EQ(Bars(), (std::vector<qint64>{1200, 1440, 960, 0, 0, 0}));
     EXPECT_EQ(w.LbTJ[0]->width(), ui::Px(1200));
     EXPECT_EQ(w.LbTJ[3]->width(), 0);
@@ -126,17 +130,18 @@ TEST_F(StatsTest, TotalsPerCategoryAndActivityOverTheRangeBothEndsIncluded) {
     EXPECT_EQ(w.Cell1->Cols(), 5);
     const QStringList titles = {"类别", "活动", "总时间", "次数", "百分比％"};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(w.Cell1->GetCellText(c, -1), titles[c]);
-    EXPECT_EQ(GridRows(), (QList<QStringList>{{"1-工作", "会议", "1小时30分钟", "1", "20"},
+    EXPECT_EQ(GridRows(), (QList<QStringList>{{"1-工作", "会议", "1小时30分钟", "2", "20"},
                                               {"1-工作", "写报告", "1小时0分钟", "1", "13.33"},
                                               {"2-学习", "英语", "3小时0分钟", "3", "40"},
-                                              {"3-运动", "跑步", "2小时0分钟", "2", "26.67"}}));
+                                              {"3-运动", "跑步", "2小时0分钟", "2", "26.67"},
+                                              {"4-社交", "聊天", "0小时0分钟", "1", "0"}}));
     for (int r = 0; r < w.Cell1->Rows(); ++r) {
         const int aligns[] = {33, 33, 36, 36, 36};
         for (int c = 0; c < 5; ++c) EXPECT_EQ(w.Cell1->CellAlign(c, r), aligns[c]);
     }
     // A second press gives the same result, not a doubled one.
     Compute(may1, may31);
-    EXPECT_EQ(w.Cell1->Rows(), 4);
+    EXPECT_EQ(w.Cell1->Rows(), 5);
     EXPECT_EQ(Texts()[0], QStringLiteral("共2小时30分钟 占33.33%"));
 }
 
