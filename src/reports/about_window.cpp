@@ -2,12 +2,10 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPushButton>
 
 #include "startup/state/app_state.h"
+#include "startup/state/program_icon.h"
 
 namespace {
 
@@ -30,36 +28,6 @@ const QString kLabelStyle = QStringLiteral("color: rgb(0,0,192); background: tra
 const QString kTitleStyle = QStringLiteral(
     "color: rgb(0,0,192); background: transparent; font-family: \"黑体\"; font-size: 24pt; "
     "font-weight: bold;");
-
-// A calendar leaf with a green rice shoot, 32 x 32.
-QPixmap IconPixmap() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 90, 40), 1.5));
-    p.setBrush(QColor(250, 250, 240));
-    p.drawRoundedRect(QRectF(3.5, 5.5, 25, 23), 3, 3);
-    p.setBrush(QColor(60, 140, 70));
-    p.drawRect(QRectF(3.5, 5.5, 25, 6));
-    p.setPen(QPen(QColor(40, 90, 40), 2));
-    p.drawLine(QPointF(10, 3), QPointF(10, 8));
-    p.drawLine(QPointF(22, 3), QPointF(22, 8));
-    QPainterPath stem;
-    stem.moveTo(16, 27);
-    stem.cubicTo(16, 22, 15, 18, 13, 14);
-    p.setPen(QPen(QColor(50, 150, 60), 1.8));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(stem);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(90, 180, 80));
-    QPainterPath leaf;
-    leaf.moveTo(16, 22);
-    leaf.quadTo(22, 19, 25, 14);
-    leaf.quadTo(19, 15, 16, 22);
-    p.drawPath(leaf);
-    return pm;
-}
 
 QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y, int w, int h) {
     auto* l = new QLabel(text, parent);
@@ -92,7 +60,7 @@ formgyqh::formgyqh(QWidget* parent) : ui::Form(parent) {
     Label1[2]->setWordWrap(true);
 
     picIcon = new QLabel(this);
-    picIcon->setPixmap(IconPixmap());
+    picIcon->setPixmap(pd::ProgramIconPixmap());
     picIcon->setGeometry(ui::Px(240), ui::Px(3060), 32, 32);
 
     Command1 = new QPushButton(QStringLiteral("界面"), this);
