@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include "messages.h"
@@ -45,6 +46,13 @@ void Form::closeEvent(QCloseEvent* event) {
     IgnoreFailures([this] { Form_Unload(); });
     QWidget::closeEvent(event);
     if (event->isAccepted()) emit Unloaded();
+}
+
+QPushButton* TwipsButton(const QString& text, QWidget* parent, int x, int y, int w, int h) {
+    auto* b = new QPushButton(text, parent);
+    b->setGeometry(Px(x), Px(y), Px(w), Px(h));
+    b->setAutoDefault(true);
+    return b;
 }
 
 void ShowModeless(Form& form) {

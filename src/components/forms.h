@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+class QPushButton;
+
 namespace ui {
 
 // A top-level window. Form_Load runs once from Load(); Form_Activate runs when the window is
@@ -45,6 +47,9 @@ private:
 
 // Twips to pixels at 96 dpi.
 constexpr int Px(int twips) { return (twips + 7) / 15; }
+
+// A button placed in twips that Enter presses while it has the focus.
+QPushButton* TwipsButton(const QString& text, QWidget* parent, int x, int y, int w, int h);
 
 // Shows without owner; the first activation runs before this returns.
 void ShowModeless(Form& form);

@@ -65,13 +65,6 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y) {
     return l;
 }
 
-QPushButton* MakeButton(const QString& text, QWidget* parent, int x, int y, int w, int h) {
-    auto* b = new QPushButton(text, parent);
-    b->setGeometry(ui::Px(x), ui::Px(y), ui::Px(w), ui::Px(h));
-    b->setAutoDefault(true);  // Enter on a focused button presses it
-    return b;
-}
-
 QString CssColor(QColor c) { return c.name(QColor::HexRgb); }
 
 // Enter in a box, taken from the key itself: returnPressed is withheld for a text the
@@ -160,11 +153,11 @@ FormHDXM::FormHDXM(QWidget* parent) : ui::Form(parent) {
         LbTJ[size_t(i)] = l;
     }
 
-    cmdOK = MakeButton(QStringLiteral("确定(&U)"), this, 9240, 2745, 1080, 450);
-    cmdCancel = MakeButton(QStringLiteral("取消(&C)"), this, 9240, 3465, 1080, 450);
-    CmdNEW = MakeButton(QStringLiteral("添加(&N)"), this, 9240, 4185, 1080, 450);
-    CmdDEL = MakeButton(QStringLiteral("删除(&D)"), this, 9240, 4905, 1080, 450);
-    CmdEND = MakeButton(QStringLiteral("关闭(&Q) "), this, 9240, 5625, 1080, 450);
+    cmdOK = ui::TwipsButton(QStringLiteral("确定(&U)"), this, 9240, 2745, 1080, 450);
+    cmdCancel = ui::TwipsButton(QStringLiteral("取消(&C)"), this, 9240, 3465, 1080, 450);
+    CmdNEW = ui::TwipsButton(QStringLiteral("添加(&N)"), this, 9240, 4185, 1080, 450);
+    CmdDEL = ui::TwipsButton(QStringLiteral("删除(&D)"), this, 9240, 4905, 1080, 450);
+    CmdEND = ui::TwipsButton(QStringLiteral("关闭(&Q) "), this, 9240, 5625, 1080, 450);
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
 
@@ -177,7 +170,7 @@ FormHDXM::FormHDXM(QWidget* parent) : ui::Form(parent) {
     Combo2->setCompleter(nullptr);
     QObject::disconnect(Combo2->lineEdit(), &QLineEdit::editingFinished, Combo2, nullptr);
     Combo2->setGeometry(ui::Px(2145), ui::Px(6360), ui::Px(3285), ui::Px(315));
-    CmdSX = MakeButton(QStringLiteral("刷新"), this, 5595, 6315, 795, 375);
+    CmdSX = ui::TwipsButton(QStringLiteral("刷新"), this, 5595, 6315, 795, 375);
 
     connect(Cell1, &ui::Cell::RowChanged, this,
             ui::Guarded([this](int oldRow, int newRow) { Cell1_RowChanged(oldRow, newRow); }));

@@ -44,13 +44,6 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y) {
     return l;
 }
 
-QPushButton* MakeButton(const QString& text, QWidget* parent, int x, int y, int w, int h) {
-    auto* b = new QPushButton(text, parent);
-    b->setGeometry(ui::Px(x), ui::Px(y), ui::Px(w), ui::Px(h));
-    b->setAutoDefault(true);  // Enter on a focused button presses it
-    return b;
-}
-
 }  // namespace
 
 FormSJHF::FormSJHF(QWidget* parent) : ui::Form(parent) {
@@ -70,9 +63,9 @@ FormSJHF::FormSJHF(QWidget* parent) : ui::Form(parent) {
     Label5 = MakeLabel(QStringLiteral("个汉字表示。"), this, x, 2280);
 
     const int bx = 7980, bw = 1320, bh = 450;
-    cmdOP = MakeButton(QStringLiteral("打开(&O)"), this, bx, 3060, bw, bh);
-    cmdSV = MakeButton(QStringLiteral("保存(&S)"), this, bx, 3780, bw, bh);
-    CmdEND = MakeButton(QStringLiteral("关闭(&Q) "), this, bx, 4500, bw, bh);
+    cmdOP = ui::TwipsButton(QStringLiteral("打开(&O)"), this, bx, 3060, bw, bh);
+    cmdSV = ui::TwipsButton(QStringLiteral("保存(&S)"), this, bx, 3780, bw, bh);
+    CmdEND = ui::TwipsButton(QStringLiteral("关闭(&Q) "), this, bx, 4500, bw, bh);
 
     connect(cmdOP, &QPushButton::clicked, this, ui::Guarded([this] { cmdOP_Click(); }));
     connect(cmdSV, &QPushButton::clicked, this, ui::Guarded([this] { cmdSV_Click(); }));

@@ -123,13 +123,6 @@ void RestoreField(store::Field f, const QVariant& content) {
     }
 }
 
-QPushButton* MakeButton(const QString& text, QWidget* parent, int x, int y, int w, int h) {
-    auto* b = new QPushButton(text, parent);
-    b->setGeometry(ui::Px(x), ui::Px(y), ui::Px(w), ui::Px(h));
-    b->setAutoDefault(true);
-    return b;
-}
-
 }  // namespace
 
 namespace reports {
@@ -207,12 +200,12 @@ FormDRDC::FormDRDC(QWidget* parent) : ui::Form(parent) {
     lbl1[1]->setGeometry(ui::Px(3630), ui::Px(1260), ui::Px(960), ui::Px(330));
     Txt3 = new QLineEdit(this);
     Txt3->setGeometry(ui::Px(4620), ui::Px(1230), ui::Px(3330), ui::Px(360));
-    cmdOPEN = MakeButton(QStringLiteral("..."), this, 8010, 1230, 480, 360);
+    cmdOPEN = ui::TwipsButton(QStringLiteral("..."), this, 8010, 1230, 480, 360);
 
     const int bx = 8760, bw = 1320, bh = 450;
-    cmdO = MakeButton(QStringLiteral("备份(&O)"), this, bx, 555, bw, bh);
-    CmdI = MakeButton(QStringLiteral("恢复(&I)"), this, bx, 1215, bw, bh);
-    cmd关闭 = MakeButton(QStringLiteral("关闭(&Q)"), this, bx, 1875, bw, bh);
+    cmdO = ui::TwipsButton(QStringLiteral("备份(&O)"), this, bx, 555, bw, bh);
+    CmdI = ui::TwipsButton(QStringLiteral("恢复(&I)"), this, bx, 1215, bw, bh);
+    cmd关闭 = ui::TwipsButton(QStringLiteral("关闭(&Q)"), this, bx, 1875, bw, bh);
 
     // The work grid: a small square that only holds the workbook.
     Cell1 = new ui::Cell(this);

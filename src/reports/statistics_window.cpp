@@ -90,13 +90,6 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y) {
     return l;
 }
 
-QPushButton* MakeButton(const QString& text, QWidget* parent, int x, int y, int w, int h) {
-    auto* b = new QPushButton(text, parent);
-    b->setGeometry(ui::Px(x), ui::Px(y), ui::Px(w), ui::Px(h));
-    b->setAutoDefault(true);
-    return b;
-}
-
 }  // namespace
 
 FormTJFX::FormTJFX(QWidget* parent) : ui::Form(parent) {
@@ -138,8 +131,8 @@ FormTJFX::FormTJFX(QWidget* parent) : ui::Form(parent) {
     D2 = new ui::DatePicker(this);
     D2->setGeometry(ui::Px(8520), ui::Px(5730), ui::Px(2040), ui::Px(360));
 
-    Command1 = MakeButton(QStringLiteral("统  计(&U)"), this, 8220, 6480, 1680, 450);
-    Command2 = MakeButton(QStringLiteral("返  回(&Q)"), this, 8220, 7170, 1680, 450);
+    Command1 = ui::TwipsButton(QStringLiteral("统  计(&U)"), this, 8220, 6480, 1680, 450);
+    Command2 = ui::TwipsButton(QStringLiteral("返  回(&Q)"), this, 8220, 7170, 1680, 450);
 
     connect(Command1, &QPushButton::clicked, this, ui::Guarded([this] { Command1_Click(); }));
     connect(Command2, &QPushButton::clicked, this, ui::Guarded([this] { Command2_Click(); }));
