@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -53,6 +54,13 @@ QPushButton* TwipsButton(const QString& text, QWidget* parent, int x, int y, int
     b->setGeometry(Px(x), Px(y), Px(w), Px(h));
     b->setAutoDefault(true);
     return b;
+}
+
+QLabel* TwipsLabel(const QString& text, QWidget* parent, int x, int y) {
+    auto* l = new QLabel(text, parent);
+    l->move(Px(x), Px(y));
+    l->adjustSize();
+    return l;
 }
 
 void ShowModeless(Form& form) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+class QLabel;
 class QPushButton;
 
 namespace ui {
@@ -50,6 +51,8 @@ constexpr int Px(int twips) { return (twips + 7) / 15; }
 
 // A button placed in twips that Enter presses while it has the focus.
 QPushButton* TwipsButton(const QString& text, QWidget* parent, int x, int y, int w, int h);
+// A label at a place in twips, as large as its text.
+QLabel* TwipsLabel(const QString& text, QWidget* parent, int x, int y);
 
 // Shows without owner; the first activation runs before this returns.
 void ShowModeless(Form& form);

@@ -58,13 +58,6 @@ void LimitInput(QLineEdit* box, int chars) {
         QRegularExpression(QStringLiteral("(?s).{0,%1}").arg(chars)), box));
 }
 
-QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y) {
-    auto* l = new QLabel(text, parent);
-    l->move(ui::Px(x), ui::Px(y));
-    l->adjustSize();
-    return l;
-}
-
 QString CssColor(QColor c) { return c.name(QColor::HexRgb); }
 
 // Enter in a box, taken from the key itself: returnPressed is withheld for a text the
@@ -118,16 +111,16 @@ FormHDXM::FormHDXM(QWidget* parent) : ui::Form(parent) {
     Cell1 = new ui::Cell(this);
     Cell1->setGeometry(ui::Px(75), ui::Px(60), ui::Px(7440), ui::Px(6150));
 
-    Label1[0] = MakeLabel(QStringLiteral("活动编号"), this, 7650, 180);
+    Label1[0] = ui::TwipsLabel(QStringLiteral("活动编号"), this, 7650, 180);
     TxtHDBH = new QLineEdit(this);
     TxtHDBH->setGeometry(ui::Px(8010), ui::Px(450), ui::Px(2400), ui::Px(285));
     LimitInput(TxtHDBH, 6);
-    Label1[1] = MakeLabel(QStringLiteral("活动名称"), this, 7650, 795);
+    Label1[1] = ui::TwipsLabel(QStringLiteral("活动名称"), this, 7650, 795);
     txtHDMC = new QLineEdit(this);
     txtHDMC->setGeometry(ui::Px(8010), ui::Px(1050), ui::Px(2400), ui::Px(285));
     LimitInput(txtHDMC, 50);
 
-    Label3 = MakeLabel(QStringLiteral("活动类别"), this, 7650, 1425);
+    Label3 = ui::TwipsLabel(QStringLiteral("活动类别"), this, 7650, 1425);
     Combo1 = new QComboBox(this);
     Combo1->setEditable(false);
     Combo1->setGeometry(ui::Px(8010), ui::Px(1650), ui::Px(2400), ui::Px(315));
@@ -161,7 +154,7 @@ FormHDXM::FormHDXM(QWidget* parent) : ui::Form(parent) {
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
 
-    Label2 = MakeLabel(QStringLiteral("活动项目分类"), this, 930, 6405);
+    Label2 = ui::TwipsLabel(QStringLiteral("活动项目分类"), this, 930, 6405);
     Combo2 = new QComboBox(this);
     Combo2->setEditable(true);
     // Typed text takes effect through 刷新 only: no completion, no insertion, and no choosing

@@ -37,13 +37,6 @@ bool Filled(const QVariant& v) {
     return true;
 }
 
-QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y) {
-    auto* l = new QLabel(text, parent);
-    l->move(ui::Px(x), ui::Px(y));
-    l->adjustSize();
-    return l;
-}
-
 }  // namespace
 
 FormSJHF::FormSJHF(QWidget* parent) : ui::Form(parent) {
@@ -55,12 +48,12 @@ FormSJHF::FormSJHF(QWidget* parent) : ui::Form(parent) {
 
     // Each hint reads as one sentence over two lines.
     const int x = 7560;
-    Label1 = MakeLabel(QStringLiteral("请按 hh:ss 格式填写"), this, x, 300);
-    Label2 = MakeLabel(QStringLiteral("开始与结束时间。"), this, x, 600);
-    Label3 = MakeLabel(QStringLiteral("时间块编号用最多三"), this, x, 1140);
-    Label4 = MakeLabel(QStringLiteral("位字母或数字表示。"), this, x, 1440);
-    Label6 = MakeLabel(QStringLiteral("时间块名称用最多10"), this, x, 1980);
-    Label5 = MakeLabel(QStringLiteral("个汉字表示。"), this, x, 2280);
+    Label1 = ui::TwipsLabel(QStringLiteral("请按 hh:ss 格式填写"), this, x, 300);
+    Label2 = ui::TwipsLabel(QStringLiteral("开始与结束时间。"), this, x, 600);
+    Label3 = ui::TwipsLabel(QStringLiteral("时间块编号用最多三"), this, x, 1140);
+    Label4 = ui::TwipsLabel(QStringLiteral("位字母或数字表示。"), this, x, 1440);
+    Label6 = ui::TwipsLabel(QStringLiteral("时间块名称用最多10"), this, x, 1980);
+    Label5 = ui::TwipsLabel(QStringLiteral("个汉字表示。"), this, x, 2280);
 
     const int bx = 7980, bw = 1320, bh = 450;
     cmdOP = ui::TwipsButton(QStringLiteral("打开(&O)"), this, bx, 3060, bw, bh);

@@ -83,13 +83,6 @@ qint64 BarLength(qint64 m, qint64 t) {
 // Minutes of a group; a group whose blocks all lack a start or end has no length.
 qint64 Minutes(store::Field f) { return f.IsNull() ? 0 : store::ToWhole(f.Value()); }
 
-QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y) {
-    auto* l = new QLabel(text, parent);
-    l->move(ui::Px(x), ui::Px(y));
-    l->adjustSize();
-    return l;
-}
-
 }  // namespace
 
 FormTJFX::FormTJFX(QWidget* parent) : ui::Form(parent) {
@@ -106,7 +99,7 @@ FormTJFX::FormTJFX(QWidget* parent) : ui::Form(parent) {
     QLabel** captions[6] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6};
     for (int k = 0; k < 6; ++k) {
         const int top = kRowTop + k * kRowStep;
-        *captions[k] = MakeLabel(kCategories[k], this, 240, top);
+        *captions[k] = ui::TwipsLabel(kCategories[k], this, 240, top);
         const int mid = top + (*captions[k])->height() * 15 / 2;
 
         LbTJ[k] = new QLabel(this);
@@ -121,13 +114,13 @@ FormTJFX::FormTJFX(QWidget* parent) : ui::Form(parent) {
         SetBarTwips(k, kBarInitial);
         LbTJ[k]->lower();  // a bar longer than a whole share runs under its text
 
-        LbYS[k] = MakeLabel(QStringLiteral("总用时"), this, kBarLeft + kBarWhole + 120, top);
+        LbYS[k] = ui::TwipsLabel(QStringLiteral("总用时"), this, kBarLeft + kBarWhole + 120, top);
     }
 
-    Label7 = MakeLabel(QStringLiteral("起始日期"), this, 7560, 5250);
+    Label7 = ui::TwipsLabel(QStringLiteral("起始日期"), this, 7560, 5250);
     D1 = new ui::DatePicker(this);
     D1->setGeometry(ui::Px(8520), ui::Px(5190), ui::Px(2040), ui::Px(360));
-    Label8 = MakeLabel(QStringLiteral("截止日期"), this, 7560, 5790);
+    Label8 = ui::TwipsLabel(QStringLiteral("截止日期"), this, 7560, 5790);
     D2 = new ui::DatePicker(this);
     D2->setGeometry(ui::Px(8520), ui::Px(5730), ui::Px(2040), ui::Px(360));
 
