@@ -487,4 +487,6 @@ void FormHDXM::SetBrowseButtons() {
     CmdDEL->setEnabled(true);
 }
 
-void FormHDXM::Cell1_KeyDown(int& KeyCode) { planning::GridKeyDown(*Cell1, KeyCode, QStringLiteral("活动项目")); }
+void FormHDXM::Cell1_KeyDown(int& KeyCode) {
+    planning::GridKeyDown(*Cell1, KeyCode, QStringLiteral("活动项目"));
+}

@@ -7,6 +7,7 @@
 
 #include "components/grid.h"
 #include "planning/grid_keys.h"
+#include "planning/grid_rows.h"
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "startup/state/app_state.h"
@@ -28,13 +29,6 @@ constexpr int kCols = 4;
 QString ShortTimeOf(store::Field f) {
     if (f.IsNull()) return f.Text();  // throws the layer's description
     return ui::ShortTime(store::ToTime(f.Value()));
-}
-
-// Empty cells (never written, or written empty) are not filled; blanks are.
-bool Filled(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return false;
-    if (v.typeId() == QMetaType::QString) return !v.toString().isEmpty();
-    return true;
 }
 
 }  // namespace
@@ -135,10 +129,7 @@ void FormSJHF::SaveTimeBlocks() {
         db.Execute(kDeleteTimeBlocks);
         store::Recordset rs = db.OpenRecordset(kSelectAllTimeBlocks);
         for (int r = 0; r < Cell1->Rows(); ++r) {
-            bool complete = true;
-            for (int c = 0; c < kCols && complete; ++c)
-                complete = Filled(Cell1->GetCellValue(c, r));
-            if (!complete) continue;
+            if (!planning::RowFilled(*Cell1, r, kCols)) continue;
             rs.AddNew();
             rs.Fields("SJ0") = Cell1->GetCellText(0, r);
             rs.Fields("SJ1") = Cell1->GetCellText(1, r);
@@ -152,4 +143,6 @@ void FormSJHF::SaveTimeBlocks() {
     ui::Exclamation(kSaved);
 }
 
-void FormSJHF::Cell1_KeyDown(int& KeyCode) { planning::GridKeyDown(*Cell1, KeyCode, QStringLiteral("时间划分")); }
+void FormSJHF::Cell1_KeyDown(int& KeyCode) {
+    planning::GridKeyDown(*Cell1, KeyCode, QStringLiteral("时间划分"));
+}

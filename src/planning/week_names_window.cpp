@@ -9,6 +9,7 @@
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "planning/grid_keys.h"
+#include "planning/grid_rows.h"
 #include "startup/state/app_state.h"
 
 namespace {
@@ -30,12 +31,6 @@ constexpr int kNameCol = 2;
 constexpr int kFollowingWeeks = 10;
 
 // Empty cells (never written, or written empty) are not filled; blanks are.
-bool Filled(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return false;
-    if (v.typeId() == QMetaType::QString) return !v.toString().isEmpty();
-    return true;
-}
-
 // A date field as DateKey; an empty field has no text form and stops the load.
 QString DateKeyOf(store::Field f) {
     if (f.IsNull()) return f.Text();  // throws the layer's description
@@ -174,10 +169,7 @@ void FormMZMM::SaveWeekNames() {
         db.Execute(kDeleteWeekNames);
         store::Recordset rs = db.OpenRecordset(kSelectAllWeekNames);
         for (int r = 0; r < Cell1->Rows(); ++r) {
-            bool complete = true;
-            for (int c = 0; c < kCols && complete; ++c)
-                complete = Filled(Cell1->GetCellValue(c, r));
-            if (!complete) continue;
+            if (!planning::RowFilled(*Cell1, r, kCols)) continue;
             rs.AddNew();
             // Read as dates, so that the main window's range query compares dates.
             rs.Fields("KSRQ") = store::ToDate(Cell1->GetCellText(kStartCol, r));
@@ -195,14 +187,14 @@ void FormMZMM::Cell1_RowChanged(int OldRow, int NewRow) {
     if (NewRow < 0) return;
     if (NewRow == Cell1->Rows() - 1) Cell1->SetRows(Cell1->Rows() + 1);
     // Reads outside the grid give nothing, so a row that has gone carries no name.
-    if (!Filled(Cell1->GetCellValue(kNameCol, NewRow)) && OldRow >= 0 &&
-        Filled(Cell1->GetCellValue(kNameCol, OldRow)))
+    if (!planning::Filled(*Cell1, kNameCol, NewRow) && OldRow >= 0 &&
+        planning::Filled(*Cell1, kNameCol, OldRow))
         Cell1->SetCellText(kNameCol, NewRow, Cell1->GetCellText(kNameCol, OldRow));
 }
 
 void FormMZMM::CmdBR_Click() {
     int row = std::max(Cell1->CurrentRow(), 0);
-    while (row < Cell1->Rows() && Filled(Cell1->GetCellValue(kStartCol, row))) ++row;
+    while (row < Cell1->Rows() && planning::Filled(*Cell1, kStartCol, row)) ++row;
     // Every start below is taken: the range gets a row of its own rather than none.
     if (row >= Cell1->Rows()) Cell1->SetRows(row + 1);
     Cell1->SetCurrentCell(kNameCol, row);
@@ -214,7 +206,7 @@ void FormMZMM::CmdBR_Click() {
 
 void FormMZMM::CmdLX_Click() {
     const int r = Cell1->CurrentRow();
-    if (r < 0 || !Filled(Cell1->GetCellValue(kStartCol, r))) return;
+    if (r < 0 || !planning::Filled(*Cell1, kStartCol, r)) return;
     // A start that is no date fails here, before any row is touched.
     const QDate d = store::ToDate(Cell1->GetCellText(kStartCol, r));
     for (int k = 1; k <= kFollowingWeeks; ++k) {
