@@ -11,7 +11,7 @@
 #include "planning/grid_keys.h"
 #include "components/messages.h"
 #include "components/text_forms.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

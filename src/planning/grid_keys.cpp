@@ -2,7 +2,7 @@
 
 #include "components/grid.h"
 #include "components/messages.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace planning {
 

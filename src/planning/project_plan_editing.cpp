@@ -11,7 +11,7 @@
 #include "components/grid.h"
 #include "components/text_forms.h"
 #include "planning/project_plan_window.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "planning/grid_keys.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

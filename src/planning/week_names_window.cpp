@@ -10,7 +10,7 @@
 #include "components/text_forms.h"
 #include "planning/grid_keys.h"
 #include "planning/grid_rows.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

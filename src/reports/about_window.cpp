@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "startup/state/app_state.h"
-#include "startup/state/program_icon.h"
+#include "appstate/app_state.h"
+#include "appstate/program_icon.h"
 
 namespace {
 

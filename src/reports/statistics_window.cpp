@@ -8,7 +8,7 @@
 #include "components/grid.h"
 #include "components/messages.h"
 #include "components/text_forms.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

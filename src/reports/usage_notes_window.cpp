@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

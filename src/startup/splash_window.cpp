@@ -3,8 +3,8 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "startup/state/app_state.h"
-#include "startup/state/program_icon.h"
+#include "appstate/app_state.h"
+#include "appstate/program_icon.h"
 
 
 formSplash::formSplash(QWidget* parent) : ui::Form(parent) {

@@ -7,8 +7,8 @@
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "startup/splash_window.h"
-#include "startup/state/app_state.h"
-#include "startup/state/program_icon.h"
+#include "appstate/app_state.h"
+#include "appstate/program_icon.h"
 #include "store/database.h"
 #include "weekview/main_window.h"
 

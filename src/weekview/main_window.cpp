@@ -18,7 +18,7 @@
 #include "reports/backup_window.h"
 #include "reports/statistics_window.h"
 #include "reports/usage_notes_window.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

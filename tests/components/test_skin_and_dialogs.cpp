@@ -7,7 +7,7 @@
 #include "components/date_picker.h"
 #include "components/file_dialog.h"
 #include "components/skin.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "components/grid.h"
 #include "planning/project_plan_window.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 #include "support/test_support.h"
 
 namespace {

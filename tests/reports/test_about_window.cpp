@@ -8,7 +8,7 @@
 
 #include "components/file_dialog.h"
 #include "reports/about_window.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 #include "support/test_support.h"
 
 using testing_support::MessageRecorder;

@@ -8,7 +8,7 @@
 
 #include "startup/splash_window.h"
 #include "startup/start_sequence.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 #include "store/database.h"
 #include "support/test_support.h"
 #include "weekview/main_window.h"

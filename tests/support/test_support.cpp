@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "components/forms.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 
 namespace testing_support {
 

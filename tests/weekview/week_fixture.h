@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "components/grid.h"
-#include "startup/state/app_state.h"
+#include "appstate/app_state.h"
 #include "support/test_support.h"
 #include "weekview/main_window.h"
 
