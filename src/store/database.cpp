@@ -890,4 +890,20 @@ void Transaction::Commit() {
     done_ = true;
 }
 
+ReadTransaction::ReadTransaction(Database& db) : db_(db) {
+    if (db_.IsOpen() && !db_.InTransaction()) {
+        db_.BeginTrans();
+        own_ = true;
+    }
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!own_) return;
+    try {
+        if (db_.InTransaction()) db_.CommitTrans();
+    } catch (...) {
+        // Nothing was written; closing the connection ends the transaction anyway.
+    }
+}
+
 }  // namespace store

@@ -183,4 +183,18 @@ private:
     bool done_ = false;
 };
 
+// Groups a window's reads in one read transaction, so SQLite takes its file lock once instead of
+// once a statement. Does nothing when a transaction is already open; never holds a write.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& db_;
+    bool own_ = false;
+};
+
 }  // namespace store
