@@ -11,6 +11,8 @@ MessageHandler& Handler() {
     return h;
 }
 
+bool g_defaultNo = false;
+
 QWidget* ActiveParent() { return QApplication::activeWindow(); }
 
 bool Show(MessageKind kind, const QString& text) {
@@ -26,7 +28,7 @@ bool Show(MessageKind kind, const QString& text) {
         case MessageKind::YesNo:
             box.setIcon(QMessageBox::NoIcon);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton(g_defaultNo ? QMessageBox::No : QMessageBox::Yes);
             break;
         case MessageKind::Plain:
             box.setIcon(QMessageBox::NoIcon);
@@ -45,7 +47,14 @@ void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler);
 QString ApplicationTitle() { return QStringLiteral("青禾日程表"); }
 
 void Exclamation(const QString& text) { Show(MessageKind::Exclamation, text); }
-bool YesNo(const QString& text) { return Show(MessageKind::YesNo, text); }
+bool YesNo(const QString& text, bool defaultNo) {
+    g_defaultNo = defaultNo;
+    struct Reset {
+        ~Reset() { g_defaultNo = false; }
+    } reset;
+    return Show(MessageKind::YesNo, text);
+}
+bool CurrentQuestionDefaultsToNo() { return g_defaultNo; }
 void Plain(const QString& text) { Show(MessageKind::Plain, text); }
 
 }  // namespace ui

@@ -15,7 +15,11 @@ void SetMessageHandler(MessageHandler handler);  // empty: the real boxes
 QString ApplicationTitle();                      // "青禾日程表"
 
 void Exclamation(const QString& text);  // exclamation icon, OK
-bool YesNo(const QString& text);        // Yes and No, no icon; true only for Yes
+// Yes and No, no icon; true only for Yes. defaultNo makes No the button Enter presses, for
+// questions whose Yes loses data.
+bool YesNo(const QString& text, bool defaultNo = false);
+// While a question is shown (also to a replaced handler): whether its default button is No.
+bool CurrentQuestionDefaultsToNo();
 void Plain(const QString& text);        // plain OK box
 
 }  // namespace ui
