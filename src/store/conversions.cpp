@@ -304,6 +304,19 @@ QTime ToTime(const QVariant& value) {
     Mismatch(value, QStringLiteral("时间"));
 }
 
+QTime TimeOfDay(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) return QTime(0, 0);
+    if (value.typeId() == QMetaType::QString) {
+        QDate d;
+        QTime t;
+        if (ParseDateTimeText(value.toString(), &d, &t)) {
+            if (t.isValid()) return t;
+            if (d.isValid()) return QTime(0, 0);
+        }
+    }
+    return ToTime(value);
+}
+
 QDateTime ToDateTime(const QVariant& value) {
     if (!value.isValid()) NullUse();
     // The engine's day zero carries a time of day that has no date.

@@ -45,6 +45,9 @@ enum FieldType {
 QDate ToDate(const QVariant& value);
 // Accepted time texts: 8:5, 08:05, 08:05:00, 8:05:00 PM, 下午3:30 (a date may precede).
 QTime ToTime(const QVariant& value);
+// The time-of-day part of any date/time value or text: a date alone is midnight. For readers
+// of time-of-day fields that another program may have filled with full dates.
+QTime TimeOfDay(const QVariant& value);
 // A date alone gives midnight; a time alone the engine's day zero, 1899-12-30.
 QDateTime ToDateTime(const QVariant& value);
 // Whole number, fractions rounded half to even (2.5 -> 2, 3.5 -> 4); texts must be numeric;
