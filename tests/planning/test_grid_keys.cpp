@@ -105,3 +105,23 @@ TEST(GridKeysExport, AFailedExportShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name the file system cannot hold (over 255 bytes) is refused with a reason, not in silence.
+TEST(GridKeysExport, ANameTooLongForTheFileSystemSaysWhy) {
+    ProgramFolder pf;
+    MessageRecorder messages;
+    ui::Cell grid;
+    grid.SetCols(1);
+    grid.SetRows(1);
+    const QString name = QString(80, QChar(0x6D3B)) + QStringLiteral(" 活动计划");  // 252 bytes + ext
+    for (int key : {int(ui::VK_F7), int(ui::VK_F8)}) planning::GridKeyDown(grid, key, name);
+    const QStringList shown = messages.Texts(ui::MessageKind::Exclamation);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("文件名太长"))) << shown[0].toStdString();
+    EXPECT_LT(shown[0].size(), 80);
+    EXPECT_TRUE(QDir(pf.Path()).entryList({QStringLiteral("*.HTM"), QStringLiteral("*.xls")}).isEmpty());
+}
+
+}  // namespace
