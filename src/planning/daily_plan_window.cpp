@@ -16,7 +16,9 @@
 namespace {
 
 // rowid keeps blocks with equal start times in the table's own order.
-const QString kSelectTimeBlocks = QStringLiteral("SELECT * FROM SJ ORDER BY SJ0, rowid");
+// By time of day, also where another program stored a full date and time.
+const QString kSelectTimeBlocks =
+    QStringLiteral("SELECT * FROM SJ ORDER BY COALESCE(time(SJ0), SJ0), rowid");
 const QString kSelectOpenActivities =
     QStringLiteral("SELECT * FROM HD WHERE SFWC = 0 ORDER BY HDBH, rowid");
 // Parameters: block number, date.
@@ -152,8 +154,9 @@ void FormMRJH::FillTimeColumn() {
         for (int r = 0; !RsTimeBlocks.Eof(); ++r, RsTimeBlocks.MoveNext()) {
             store::Field start = RsTimeBlocks.Fields("SJ0");
             store::Field end = RsTimeBlocks.Fields("SJ1");
-            const QTime t0 = start.IsNull() ? QTime() : store::ToTime(start.Value());
-            const QTime t1 = end.IsNull() ? QTime() : store::ToTime(end.Value());
+            // A full date and time that another program stored gives its time of day.
+            const QTime t0 = start.IsNull() ? QTime() : store::TimeOfDay(start.Value());
+            const QTime t1 = end.IsNull() ? QTime() : store::TimeOfDay(end.Value());
             Cell1->SetCellText(0, r,
                                ui::TimeBlockText(t0, t1, QStringLiteral("\r"),
                                                  TextOrEmpty(RsTimeBlocks.Fields("SJKM"))));

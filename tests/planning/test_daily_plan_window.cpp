@@ -261,6 +261,22 @@ TEST_F(DailyPlanTest, ActivationFailureSkipsTheLaterSteps) {
     EXPECT_EQ(w->Cell1->GetCellText(1, 0), "");
 }
 
+// Another program may store full dates and times in the blocks: their times of day count.
+TEST(DailyPlanForeignBlocks, FullDatesShowTheirTimeOfDayInStartOrder) {
+    ProgramFolder pf;
+    MessageRecorder msgs;
+    const QString insert = QStringLiteral("INSERT INTO SJ (SJ0, SJ1, SJKH, SJKM) VALUES (?, ?, ?, ?)");
+    pf.Exec(insert, {"2024-05-06 14:00:00", "2024-05-06 16:00:00", "3", "下午"});
+    pf.Exec(insert, {"2030-01-01 08:00:00", "2030-01-01", "1", "上午"});
+    FormMRJH w(kDay);
+    w.Load();
+    w.Activate();
+    EXPECT_EQ(msgs.Count(), 0) << msgs.Last().toStdString();
+    ASSERT_EQ(w.Cell1->Rows(), 2);
+    EXPECT_EQ(w.Cell1->GetCellText(0, 0), QStringLiteral("08:00-00:00\r上午"));
+    EXPECT_EQ(w.Cell1->GetCellText(0, 1), QStringLiteral("14:00-16:00\r下午"));
+}
+
 TEST(DailyPlanEmpty, NoBlocksNoRowsAndSaveWritesNothing) {
     ProgramFolder pf;
     MessageRecorder msgs;
