@@ -47,6 +47,8 @@ QString TextOrEmpty(const store::Field& f) { return f.IsNull() ? QString() : f.T
 FormMRJH::FormMRJH(const QDate& mainDate, QWidget* parent)
     : ui::Form(parent), DTP1(new ui::DatePicker(this)), mainDate_(mainDate) {
     SetClientSize(854 * 15, 560 * 15);
+    // Each load names the date; until one succeeds the window still says what it is.
+    setWindowTitle(kCaption.trimmed());
 
     Cell1 = new ui::Cell(this);
     Cell1->setGeometry(8, 8, 576, 544);
