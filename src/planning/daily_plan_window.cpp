@@ -239,6 +239,8 @@ void FormMRJH::SaveDayPlan() {
     store::Database& db = pd::AppDatabase();
     const QDate day = DTP1->Value();
     const int count = Cell1->Rows();
+    // The day is saved whole or not at all: a failing row rolls back the rows before it.
+    store::Transaction trans(db);
     for (int r = 0; r < count; ++r) {
         const QString block = Cell1->GetCellTag(0, r);
         const QString activity = Cell1->GetCellText(1, r);
@@ -262,6 +264,7 @@ void FormMRJH::SaveDayPlan() {
             db.Execute(kDeleteSlotPlans, {block, day});
         }
     }
+    trans.Commit();
     ui::Exclamation(kSaved);
 }
 
