@@ -342,6 +342,21 @@ TEST(ProjectPlanForeignBlocks, FullDatesShowTheirTimeOfDay) {
               QStringLiteral("2007-05-22 星期二\n\n14:00-16:00 下午\n  读书\n"));
 }
 
+// A name typed into the project box is quoted by a short prefix; the delete takes the whole name.
+TEST_F(ProjectPlanTest, DeleteQuestionQuotesALongTypedNameByItsPrefix) {
+    auto w = Open();
+    const QString name = QString(30, u'长') + QString(18, u'名');  // the field takes 50
+    pf.AddPlan(kTue.addDays(9), "1", name);
+    w->Text2->setText(name);
+    msgs.AnswerYes();
+    w->CmdDEL_Click();
+    EXPECT_EQ(msgs.Texts(ui::MessageKind::YesNo),
+              QStringList({QStringLiteral("请认是否删除项目 ") + QString(30, u'长') +
+                           QString(10, u'名') + QChar(0x2026) + QStringLiteral(" 的全部计划 ?")}));
+    EXPECT_TRUE(Plans(name).isEmpty());
+    EXPECT_EQ(Plans(QStringLiteral("读书")).size(), 3);
+}
+
 TEST_F(ProjectPlanTest, ExportsAreNamedAfterTheProjectBox) {
     auto w = Open();
     w->Text2->setText(QStringLiteral("写作"));  // the box as it stands at the key
