@@ -16,7 +16,9 @@
 namespace {
 
 // rowid keeps blocks with equal start times in the table's own order.
-const QString kSelectTimeBlocks = QStringLiteral("SELECT * FROM SJ ORDER BY SJ0, rowid");
+// By time of day, also where another program stored a full date and time.
+const QString kSelectTimeBlocks =
+    QStringLiteral("SELECT * FROM SJ ORDER BY COALESCE(time(SJ0), SJ0), rowid");
 const QString kSelectOpenActivities =
     QStringLiteral("SELECT * FROM HD WHERE SFWC = 0 ORDER BY HDBH, rowid");
 // Parameters: block number, date.
@@ -45,6 +47,8 @@ QString TextOrEmpty(const store::Field& f) { return f.IsNull() ? QString() : f.T
 FormMRJH::FormMRJH(const QDate& mainDate, QWidget* parent)
     : ui::Form(parent), DTP1(new ui::DatePicker(this)), mainDate_(mainDate) {
     SetClientSize(854 * 15, 560 * 15);
+    // Each load names the date; until one succeeds the window still says what it is.
+    setWindowTitle(kCaption.trimmed());
 
     Cell1 = new ui::Cell(this);
     Cell1->setGeometry(8, 8, 576, 544);
@@ -152,8 +156,9 @@ void FormMRJH::FillTimeColumn() {
         for (int r = 0; !RsTimeBlocks.Eof(); ++r, RsTimeBlocks.MoveNext()) {
             store::Field start = RsTimeBlocks.Fields("SJ0");
             store::Field end = RsTimeBlocks.Fields("SJ1");
-            const QTime t0 = start.IsNull() ? QTime() : store::ToTime(start.Value());
-            const QTime t1 = end.IsNull() ? QTime() : store::ToTime(end.Value());
+            // A full date and time that another program stored gives its time of day.
+            const QTime t0 = start.IsNull() ? QTime() : store::TimeOfDay(start.Value());
+            const QTime t1 = end.IsNull() ? QTime() : store::TimeOfDay(end.Value());
             Cell1->SetCellText(0, r,
                                ui::TimeBlockText(t0, t1, QStringLiteral("\r"),
                                                  TextOrEmpty(RsTimeBlocks.Fields("SJKM"))));
@@ -234,6 +239,8 @@ void FormMRJH::SaveDayPlan() {
     store::Database& db = pd::AppDatabase();
     const QDate day = DTP1->Value();
     const int count = Cell1->Rows();
+    // The day is saved whole or not at all: a failing row rolls back the rows before it.
+    store::Transaction trans(db);
     for (int r = 0; r < count; ++r) {
         const QString block = Cell1->GetCellTag(0, r);
         const QString activity = Cell1->GetCellText(1, r);
@@ -257,6 +264,7 @@ void FormMRJH::SaveDayPlan() {
             db.Execute(kDeleteSlotPlans, {block, day});
         }
     }
+    trans.Commit();
     ui::Exclamation(kSaved);
 }
 

@@ -27,6 +27,8 @@ QPushButton* MakeButton(const QString& text, QWidget* parent, int x, int y, int 
 
 FormBWL::FormBWL(QWidget* parent) : ui::Form(parent) {
     SetClientSize(640 * 15, 400 * 15);
+    // Each load names the date; until one succeeds the window still says what it is.
+    setWindowTitle(kCaption.trimmed());
 
     Text1 = new QPlainTextEdit(this);
     QFont memoFont(QStringLiteral("楷体_GB2312"));

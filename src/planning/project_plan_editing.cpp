@@ -4,26 +4,32 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <functional>
 
+#include "components/busy.h"
 #include "components/grid.h"
+#include "components/grid_model.h"
+#include "components/messages.h"
 #include "components/text_forms.h"
 #include "planning/project_plan_window.h"
 #include "appstate/app_state.h"
 
 namespace {
 
-// Parameters: date, block number.
-const QString kSelectSlotPlans =
-    QStringLiteral("SELECT * FROM JH WHERE RQ = ? AND SJKH = ? ORDER BY rowid");
+// Parameters: block number, first and last date. Only dates stored without a time of day, the
+// ones an equality on a date finds.
+const QString kSelectBlockPlansBetween = QStringLiteral(
+    "SELECT * FROM JH WHERE SJKH = ? AND RQ >= ? AND RQ <= ? AND RQ = date(RQ) ORDER BY rowid");
 
 constexpr ui::ColorRef kRed = ui::RGB(255, 0, 0);
 constexpr ui::ColorRef kBlack = ui::RGB(0, 0, 0);
 constexpr ui::ColorRef kWhite = ui::RGB(255, 255, 255);
 constexpr int kMinWeeks = 1;
 constexpr int kMaxWeeks = 60;
+// The last day the store can hold: no repeated row is dated past it.
+const QDate kLastDay(9999, 12, 31);
+int g_rowCapacity = ui::grid::kMaxRows;
 
 // Hands every key of a box to a handler before the box acts on it.
 class KeyDownFilter : public QObject {
@@ -59,9 +65,11 @@ bool IsEmpty(const QVariant& v) {
 }
 
 // A count box's leading value to the nearest whole number, an exact half to the even one.
-int CountOf(const QString& text) {
+// Far beyond any count that fits the grid, so the clamp changes no outcome.
+qint64 CountOf(const QString& text) {
     const double v = std::nearbyint(ui::LeadingValue(text));  // default rounding: half to even
-    return int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+    if (std::isnan(v)) return 0;
+    return qint64(std::clamp(v, -1e18, 1e18));
 }
 
 }  // namespace
@@ -85,6 +93,31 @@ void FormXMJH::CmdDAY_Click() { RepeatCurrentRow(Text4, 1); }
 
 void FormXMJH::CmdJH_Click() { RepeatCurrentRow(Text1, 7); }
 
+void FormXMJH::SetRowCapacityForTests(int rows) {
+    g_rowCapacity = rows > 0 ? rows : ui::grid::kMaxRows;
+}
+
+// Every repeated row pastes the time cell of the row repeated, so all their slots are of one
+// block: one query finds the plans of all their dates. The first plan of a date in the table's
+// order is the one a lookup of that slot alone would show.
+QHash<QDate, FormXMJH::SlotPlan> FormXMJH::PlansOfBlockBetween(const QString& block,
+                                                              const QDate& first,
+                                                              const QDate& last) {
+    QHash<QDate, SlotPlan> plans;
+    if (last < first) return plans;
+    RsProjectPlan =
+        pd::AppDatabase().OpenRecordset(kSelectBlockPlansBetween, {block, first, last});
+    auto text = [this](const char* field) {
+        store::Field f = RsProjectPlan.Fields(QString::fromLatin1(field));
+        return f.IsNull() ? QString() : f.Text();
+    };
+    for (; !RsProjectPlan.Eof(); RsProjectPlan.MoveNext()) {
+        const QDate day = store::ToDate(RsProjectPlan.Fields("RQ").Value());
+        if (!plans.contains(day)) plans.insert(day, {text("HDMC"), text("HDYQ"), text("ZYDJ")});
+    }
+    return plans;
+}
+
 void FormXMJH::RepeatCurrentRow(const QLineEdit* countBox, int daysPerStep) {
     const int R = Cell1->CurrentRow();
     // Without a current row the cells read would be the title band's.
@@ -94,33 +127,46 @@ void FormXMJH::RepeatCurrentRow(const QLineEdit* countBox, int daysPerStep) {
 
     Cell1->SelectRange(0, R, 4, R);
     Cell1->CopySelection();
-    const int N = CountOf(countBox->text());
-    // Below the row, so that no row is overwritten.
-    Cell1->InsertRowsBelow(N);
-    store::Database& db = pd::AppDatabase();
-    for (int k = 1; k <= N; ++k) {
-        const int i = R + k;
-        Cell1->PasteAt(0, i, true);
-        const QDate d = D.addDays(qint64(k) * daysPerStep);
-        Cell1->SetCellText(0, i, ui::DateKey(d) + QLatin1Char('\r') + ui::WeekdayText(d));
-        // A slot the database already holds shows its plan in red before anything is saved.
-        RsProjectPlan = db.OpenRecordset(kSelectSlotPlans, {d, Cell1->GetCellTag(1, i)});
-        if (!RsProjectPlan.Eof()) {
-            auto text = [this](const char* field) {
-                store::Field f = RsProjectPlan.Fields(QString::fromLatin1(field));
-                return f.IsNull() ? QString() : f.Text();
-            };
-            Cell1->SetCellText(2, i, text("HDMC"));
-            Cell1->SetCellText(3, i, text("HDYQ"));
-            Cell1->SetCellText(4, i, text("ZYDJ"));
-            Cell1->SetCellColors(2, i, kRed, kWhite);
-        } else {
-            Cell1->SetCellColors(2, i, kBlack, kWhite);
+    const qint64 asked = CountOf(countBox->text());
+    // No row past the last day the store holds, and no more rows than the grid can take.
+    const qint64 byDate = D.daysTo(kLastDay) / daysPerStep;
+    const qint64 room = std::max(0, g_rowCapacity - Cell1->Rows());
+    const qint64 wanted = std::min(asked, byDate);
+    const int N = int(std::clamp<qint64>(wanted, 0, room));
+
+    {
+        ui::BusyCursor busy;
+        const QHash<QDate, SlotPlan> taken = PlansOfBlockBetween(
+            Cell1->GetCellTag(1, R), D.addDays(daysPerStep), D.addDays(qint64(N) * daysPerStep));
+        ui::Progress progress(QStringLiteral("正在追加计划……"), N, this);
+        // Below the row, so that no row is overwritten.
+        Cell1->InsertRowsBelow(N);
+        for (int k = 1; k <= N; ++k) {
+            progress.Step(k);
+            const int i = R + k;
+            Cell1->PasteAt(0, i, true);
+            const QDate d = D.addDays(qint64(k) * daysPerStep);
+            Cell1->SetCellText(0, i, ui::DateKey(d) + QLatin1Char('\r') + ui::WeekdayText(d));
+            // A slot the database already holds shows its plan in red before anything is saved.
+            const auto plan = taken.constFind(d);
+            if (plan != taken.constEnd()) {
+                Cell1->SetCellText(2, i, plan->activity);
+                Cell1->SetCellText(3, i, plan->requirement);
+                Cell1->SetCellText(4, i, plan->grade);
+                Cell1->SetCellColors(2, i, kRed, kWhite);
+            } else {
+                Cell1->SetCellColors(2, i, kBlack, kWhite);
+            }
         }
+        Cell1->EndCopy();
+        Cell1->SetCurrentCell(0, R + N + 1);
+        Cell1->Redraw();
     }
-    Cell1->EndCopy();
-    Cell1->SetCurrentCell(0, R + std::max(N, 0) + 1);
-    Cell1->Redraw();
+    if (wanted > N)
+        ui::Exclamation(QStringLiteral("表格最多只能有 %1 行：只追加了 %2 行，其余 %3 行没有追加。")
+                            .arg(g_rowCapacity)
+                            .arg(N)
+                            .arg(wanted - N));
 }
 
 void FormXMJH::Text1_KeyDown(int& KeyCode, int /*Shift*/) {

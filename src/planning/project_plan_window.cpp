@@ -15,17 +15,21 @@
 #include "components/text_forms.h"
 #include "planning/grid_keys.h"
 #include "appstate/app_state.h"
+#include "store/quote.h"
 
 namespace {
 
 // rowid keeps rows that tie in the table's own order.
-const QString kSelectTimeBlocks = QStringLiteral("SELECT * FROM SJ ORDER BY SJ0, rowid");
+// By time of day, also where another program stored a full date and time.
+const QString kSelectTimeBlocks =
+    QStringLiteral("SELECT * FROM SJ ORDER BY COALESCE(time(SJ0), SJ0), rowid");
 const QString kSelectOpenActivities =
     QStringLiteral("SELECT * FROM HD WHERE SFWC = 0 ORDER BY HDBH, rowid");
-// Parameter: the project name.
+// Parameter: the project name. The column ignores letter case; a project's plans are those of
+// its exact name ("Run" and "run" are two activities), the same name the save writes back.
 const QString kSelectProjectPlans =
-    QStringLiteral("SELECT * FROM JH WHERE HDMC = ? ORDER BY RQ, SJKH, rowid");
-const QString kDeleteProjectPlans = QStringLiteral("DELETE FROM JH WHERE HDMC = ?");
+    QStringLiteral("SELECT * FROM JH WHERE HDMC = ? COLLATE BINARY ORDER BY RQ, SJKH, rowid");
+const QString kDeleteProjectPlans = QStringLiteral("DELETE FROM JH WHERE HDMC = ? COLLATE BINARY");
 // Parameter: the date.
 const QString kSelectDayPlans = QStringLiteral("SELECT * FROM JH WHERE RQ = ? ORDER BY rowid");
 // Parameter: the block number.
@@ -35,7 +39,8 @@ const QString kSelectSlotPlans =
     QStringLiteral("SELECT * FROM JH WHERE RQ = ? AND SJKH = ? ORDER BY rowid");
 // Parameters: project name, date, block number.
 const QString kSelectProjectSlotPlans =
-    QStringLiteral("SELECT * FROM JH WHERE HDMC = ? AND RQ = ? AND SJKH = ? ORDER BY rowid");
+    QStringLiteral("SELECT * FROM JH WHERE HDMC = ? COLLATE BINARY AND RQ = ? AND SJKH = ? "
+                   "ORDER BY rowid");
 
 const QString kCaption = QStringLiteral("项目活动计划");
 const QString kCaptionPrefix = QStringLiteral("项目活动计划  ");
@@ -81,7 +86,8 @@ void AddEntry(QListWidget* list, const QString& text) {
 
 QString TextOrEmpty(const store::Field& f) { return f.IsNull() ? QString() : f.Text(); }
 
-QTime TimeOf(const store::Field& f) { return f.IsNull() ? QTime() : store::ToTime(f.Value()); }
+// A full date and time that another program stored gives its time of day.
+QTime TimeOf(const store::Field& f) { return f.IsNull() ? QTime() : store::TimeOfDay(f.Value()); }
 
 // The current record's block text with the given separator.
 QString BlockText(store::Recordset& block, const QString& sep) {
@@ -361,7 +367,7 @@ void FormXMJH::SaveProjectPlan() {
 
 void FormXMJH::CmdDEL_Click() {
     const QString project = Text2->text();
-    if (!ui::YesNo(kDeleteAsk1 + project + kDeleteAsk2)) return;
+    if (!ui::YesNo(kDeleteAsk1 + store::QuotedPrefix(project) + kDeleteAsk2)) return;
     pd::AppDatabase().Execute(kDeleteProjectPlans, {project});
     cmdOP_Click();
 }

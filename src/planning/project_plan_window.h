@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QString>
@@ -79,6 +80,9 @@ public:
     void Cell1_RowChanged(int OldRow, int NewRow);
     void Cell1_KeyDown(int& KeyCode);
 
+    // Tests: the grid's row capacity the repetition keeps to; 0 gives back the grid's own.
+    static void SetRowCapacityForTests(int rows);
+
 private:
     void ConnectEditing();
     void SetUpGrid();
@@ -88,6 +92,12 @@ private:
     void MoveDate(int days);
     // Repeats the current row `count box` times, each new row `daysPerStep` days after the last.
     void RepeatCurrentRow(const QLineEdit* countBox, int daysPerStep);
+    // The plan a repeated row shows for a slot that is taken.
+    struct SlotPlan {
+        QString activity, requirement, grade;
+    };
+    QHash<QDate, SlotPlan> PlansOfBlockBetween(const QString& block, const QDate& first,
+                                               const QDate& last);
 
     store::Recordset RsTimeBlocks;
     store::Recordset RsActivities;

@@ -11,24 +11,40 @@
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "appstate/app_state.h"
+#include "store/quote.h"
 
 namespace {
 
 // rowid keeps blocks with the same start in the table's own order.
-const QString kSelectTimeBlocks = QStringLiteral("SELECT * FROM SJ ORDER BY SJ0, rowid");
+// By time of day, also where another program stored a full date and time.
+const QString kSelectTimeBlocks =
+    QStringLiteral("SELECT * FROM SJ ORDER BY COALESCE(time(SJ0), SJ0), rowid");
 const QString kDeleteTimeBlocks = QStringLiteral("DELETE FROM SJ");
 const QString kSelectAllTimeBlocks = QStringLiteral("SELECT * FROM SJ");
 
 const QString kCaption = QStringLiteral("作息时间划分");
 const QString kSaved = QStringLiteral("保存完毕!");
+const QString kNotLoaded = QStringLiteral("当前时间表没有正确读入，不能保存。");
 
 constexpr int kGridRows = 50;
 constexpr int kCols = 4;
 
 // A time field in the short time form; an empty field has no text form and stops the load.
+// Another program may have stored a full date and time: its time of day is the block's.
 QString ShortTimeOf(store::Field f) {
     if (f.IsNull()) return f.Text();  // throws the layer's description
-    return ui::ShortTime(store::ToTime(f.Value()));
+    return ui::ShortTime(store::TimeOfDay(f.Value()));
+}
+
+// A typed time as a time of day. A date before it is dropped; a date alone is no time, and
+// storing it would make every reader of the blocks meet a date.
+QTime TypedTime(const QString& text, const QString& field) {
+    try {
+        return store::ToTime(text);
+    } catch (const store::Error&) {
+        throw store::Error(QStringLiteral("字段“%1”：类型不匹配：“%2”不是时间。")
+                               .arg(field, store::QuotedPrefix(text)));
+    }
 }
 
 }  // namespace
@@ -100,6 +116,7 @@ void FormSJHF::SetUpGrid() {
 }
 
 void FormSJHF::LoadTimeBlocks() {
+    loaded_ = false;
     RsTimeBlocks = pd::AppDatabase().OpenRecordset(kSelectTimeBlocks);
     Cell1->SetRows(0);
     Cell1->SetRows(kGridRows);
@@ -119,9 +136,15 @@ void FormSJHF::LoadTimeBlocks() {
     Cell1->Redraw();
     Cell1->SetCurrentCell(0, 1);
     Cell1->SetCurrentCell(0, 0);
+    loaded_ = true;
 }
 
 void FormSJHF::SaveTimeBlocks() {
+    // Blocks a failed load did not reach are not in the grid; a save would delete them.
+    if (!loaded_) {
+        ui::Exclamation(kNotLoaded);
+        return;
+    }
     store::Database& db = pd::AppDatabase();
     {
         // All of SJ is replaced, or none of it: a failing row rolls the delete back.
@@ -131,8 +154,8 @@ void FormSJHF::SaveTimeBlocks() {
         for (int r = 0; r < Cell1->Rows(); ++r) {
             if (!planning::RowFilled(*Cell1, r, kCols)) continue;
             rs.AddNew();
-            rs.Fields("SJ0") = Cell1->GetCellText(0, r);
-            rs.Fields("SJ1") = Cell1->GetCellText(1, r);
+            rs.Fields("SJ0") = TypedTime(Cell1->GetCellText(0, r), QStringLiteral("SJ0"));
+            rs.Fields("SJ1") = TypedTime(Cell1->GetCellText(1, r), QStringLiteral("SJ1"));
             rs.Fields("SJKH") = Cell1->GetCellText(2, r);
             rs.Fields("SJKM") = Cell1->GetCellText(3, r);
             rs.Update();

@@ -45,4 +45,6 @@ private:
     void SetUpGrid();
     void LoadTimeBlocks();
     void SaveTimeBlocks();
+
+    bool loaded_ = false;  // the last load read every block
 };

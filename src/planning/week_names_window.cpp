@@ -21,6 +21,7 @@ const QString kSelectAllWeekNames = QStringLiteral("SELECT * FROM MM");
 
 const QString kCaption = QStringLiteral("每周命名");
 const QString kSaved = QStringLiteral("保存完毕!");
+const QString kNotLoaded = QStringLiteral("当前周名称没有正确读入，不能保存。");
 const QString kExportName = QStringLiteral("每周命名");
 
 constexpr int kCols = 3;
@@ -29,6 +30,8 @@ constexpr int kStartCol = 0;
 constexpr int kEndCol = 1;
 constexpr int kNameCol = 2;
 constexpr int kFollowingWeeks = 10;
+// The last day the store can hold: a range written here never reaches past it.
+const QDate kLastDay(9999, 12, 31);
 
 // Empty cells (never written, or written empty) are not filled; blanks are.
 // A date field as DateKey; an empty field has no text form and stops the load.
@@ -136,10 +139,12 @@ void FormMZMM::SetUpGrid() {
 }
 
 void FormMZMM::LoadWeekNames() {
+    loaded_ = false;
     RsWeekNames = pd::AppDatabase().OpenRecordset(kSelectWeekNames);
     if (RsWeekNames.RecordCount() == 0) {
         Cell1->SetRows(0);
         Cell1->SetRows(kGridRows);
+        loaded_ = true;
         return;
     }
     RsWeekNames.MoveLast();
@@ -159,9 +164,15 @@ void FormMZMM::LoadWeekNames() {
     Cell1->Redraw();
     Cell1->SetCurrentCell(0, 1);
     Cell1->SetCurrentCell(0, 0);
+    loaded_ = true;
 }
 
 void FormMZMM::SaveWeekNames() {
+    // Ranges a failed load did not reach are not in the grid; a save would delete them.
+    if (!loaded_) {
+        ui::Exclamation(kNotLoaded);
+        return;
+    }
     store::Database& db = pd::AppDatabase();
     {
         // All of MM is replaced, or none of it: a failing row rolls the delete back.
@@ -200,7 +211,7 @@ void FormMZMM::CmdBR_Click() {
     Cell1->SetCurrentCell(kNameCol, row);
     const QDate day = DTP1->Value();
     Cell1->SetCellText(kStartCol, row, ui::DateKey(day));
-    Cell1->SetCellText(kEndCol, row, ui::DateKey(day.addDays(6)));
+    Cell1->SetCellText(kEndCol, row, ui::DateKey(std::min(day.addDays(6), kLastDay)));
     Cell1->RedrawRange(kStartCol, row, kNameCol, row);
 }
 
@@ -210,12 +221,14 @@ void FormMZMM::CmdLX_Click() {
     // A start that is no date fails here, before any row is touched.
     const QDate d = store::ToDate(Cell1->GetCellText(kStartCol, r));
     for (int k = 1; k <= kFollowingWeeks; ++k) {
+        const QDate first = d.addDays(7 * k);
+        if (first > kLastDay) break;
         const int row = r + k;
         // Entering the last row appends one, so this only matters if the cursor sat there.
         if (row >= Cell1->Rows()) Cell1->SetRows(row + 1);
         Cell1->SetCurrentCell(kNameCol, row);
-        Cell1->SetCellText(kStartCol, row, ui::DateKey(d.addDays(7 * k)));
-        Cell1->SetCellText(kEndCol, row, ui::DateKey(d.addDays(7 * k + 6)));
+        Cell1->SetCellText(kStartCol, row, ui::DateKey(first));
+        Cell1->SetCellText(kEndCol, row, ui::DateKey(std::min(d.addDays(7 * k + 6), kLastDay)));
         Cell1->RedrawRange(kStartCol, row, kNameCol, row);
     }
 }

@@ -57,4 +57,6 @@ private:
     void LoadWeekNames();
     void SaveWeekNames();
     void MoveDate(int days);
+
+    bool loaded_ = false;  // the last load read every range
 };

@@ -360,6 +360,22 @@ TEST_F(ActivityCatalogue, EnterMovesTheFocusOnAndNeverPresses) {
     EXPECT_EQ(pf.Count("HD"), 4);
 }
 
+// The boxes count characters as the store counts a field's width: by code point, so 50
+// characters outside the Basic Multilingual Plane are 50 characters, not 100.
+TEST_F(ActivityWindow, BoxesTakeTheirFieldsWidthInCodePoints) {
+    Open();
+    const QString wide = QString::fromUcs4(U"\U00020000");  // one character, two UTF-16 units
+    for (auto [box, width] : {std::pair{form.TxtHDBH, 6}, std::pair{form.txtHDMC, 50}}) {
+        for (const QString& ch : {wide, QStringLiteral("长")}) {
+            box->clear();
+            box->insert(ch.repeated(width));
+            EXPECT_EQ(box->text(), ch.repeated(width)) << width;
+            box->insert(ch);  // one more is refused
+            EXPECT_EQ(box->text(), ch.repeated(width)) << width;
+        }
+    }
+}
+
 TEST_F(ActivityWindow, NumberBoxTakesSixTypedCharacters) {
     Open();
     form.show();

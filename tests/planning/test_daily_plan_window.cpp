@@ -241,15 +241,27 @@ TEST_F(DailyPlanTest, SaveIsRefusedAfterLoadFailedPartWay) {
     EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
 }
 
-TEST_F(DailyPlanTest, SaveFailingAtARowKeepsEarlierRowsAndReportsNoSuccess) {
+// The day is saved whole or not at all; the grid keeps the texts for a corrected save.
+TEST_F(DailyPlanTest, SaveFailingAtARowLeavesTheDayAsItWasAndKeepsTheGrid) {
     auto w = Open();
+    const QStringList before = Plans(kDay);
+    const QString tooWide(51, QChar(u'长'));  // wider than the name field
     w->Cell1->SetCellText(2, 0, "第二章");
-    w->Cell1->SetCellText(1, 1, QString(51, QChar(u'长')));  // wider than the name field
+    w->Cell1->SetCellText(1, 1, tooWide);
     w->Cell1->SetCellText(1, 2, "读书");
     w->cmdSV->click();
     ASSERT_EQ(msgs.Count(), 1);
     EXPECT_NE(msgs.Last(), kSaved);
-    EXPECT_EQ(Plans(kDay), QStringList({"1|读书|第二章|3", "2|旧项目|收尾|2", "2|跑步|第二个|1"}));
+    EXPECT_EQ(Plans(kDay), before);
+    EXPECT_EQ(Row(*w, 0), QStringList({"读书", "第二章", "3"}));
+    EXPECT_EQ(w->Cell1->GetCellText(1, 1), tooWide);
+
+    w->Cell1->SetCellText(1, 1, "跑步");
+    msgs.Clear();
+    w->cmdSV->click();
+    EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
+    EXPECT_EQ(Plans(kDay), QStringList({"1|读书|第二章|3", "2|跑步|收尾|2", "2|跑步|第二个|1",
+                                        "3|读书||0"}));
 }
 
 TEST_F(DailyPlanTest, ActivationFailureSkipsTheLaterSteps) {
@@ -259,6 +271,22 @@ TEST_F(DailyPlanTest, ActivationFailureSkipsTheLaterSteps) {
     EXPECT_EQ(w->List1->count(), 0);  // the list comes after the rows
     EXPECT_EQ(w->Cell1->Rows(), 50);  // as set up; no plans loaded into them
     EXPECT_EQ(w->Cell1->GetCellText(1, 0), "");
+}
+
+// Another program may store full dates and times in the blocks: their times of day count.
+TEST(DailyPlanForeignBlocks, FullDatesShowTheirTimeOfDayInStartOrder) {
+    ProgramFolder pf;
+    MessageRecorder msgs;
+    const QString insert = QStringLiteral("INSERT INTO SJ (SJ0, SJ1, SJKH, SJKM) VALUES (?, ?, ?, ?)");
+    pf.Exec(insert, {"2024-05-06 14:00:00", "2024-05-06 16:00:00", "3", "下午"});
+    pf.Exec(insert, {"2030-01-01 08:00:00", "2030-01-01", "1", "上午"});
+    FormMRJH w(kDay);
+    w.Load();
+    w.Activate();
+    EXPECT_EQ(msgs.Count(), 0) << msgs.Last().toStdString();
+    ASSERT_EQ(w.Cell1->Rows(), 2);
+    EXPECT_EQ(w.Cell1->GetCellText(0, 0), QStringLiteral("08:00-00:00\r上午"));
+    EXPECT_EQ(w.Cell1->GetCellText(0, 1), QStringLiteral("14:00-16:00\r下午"));
 }
 
 TEST(DailyPlanEmpty, NoBlocksNoRowsAndSaveWritesNothing) {

@@ -1,12 +1,15 @@
 // The project plan grid's editing: repetition by day and week, the week count's keys, the notices.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
 
+#include "components/busy.h"
 #include "components/grid.h"
 #include "components/text_forms.h"
 #include "planning/project_plan_window.h"
@@ -121,6 +124,9 @@ TEST_F(ProjectEditingTest, RowWithEmptyContentIsNotRepeated) {
 TEST_F(ProjectEditingTest, TakenSlotsShowTheirPlanInRed) {
     pf.AddPlan(kTue.addDays(1), "1", QStringLiteral("跑步"), QStringLiteral("五公里"), 2);
     pf.AddPlan(kTue.addDays(3), "1", QStringLiteral("读书"), QStringLiteral("复习"), 1);
+    pf.AddPlan(kTue.addDays(1), "1", QStringLiteral("旧项目"), QStringLiteral("第二个"), 5);
+    pf.AddBlock("2", QStringLiteral("中午"), "12:00", "13:00");
+    pf.AddPlan(kTue.addDays(2), "2", QStringLiteral("旧项目"), QStringLiteral("别的块"), 4);
     w->Text4->setText("3");
     w->CmdDAY_Click();
     EXPECT_EQ(w->Cell1->GetCellText(2, 1), QStringLiteral("跑步"));
@@ -141,6 +147,68 @@ TEST_F(ProjectEditingTest, TakenSlotsShowTheirPlanInRed) {
     EXPECT_EQ(pf.Column("SELECT HDYQ FROM JH WHERE HDMC = ?", {QStringLiteral("跑步")}),
               QStringList({QStringLiteral("五公里")}));
     EXPECT_EQ(msgs.Texts(), QStringList({QStringLiteral("保存完毕!")}));
+}
+
+// Counts far past 32 bits stop at the last day the store holds, by day and by week.
+TEST_F(ProjectEditingTest, RepetitionStopsAtTheLastDayTheStoreHolds) {
+    struct Case {
+        bool weekly;
+        QDate from;
+        const char* count;
+        int n;
+        QDate last;
+    };
+    for (const Case& c : {Case{false, QDate(9999, 12, 25), "100", 6, QDate(9999, 12, 31)},
+                          Case{true, QDate(9999, 12, 1), "60", 4, QDate(9999, 12, 29)},
+                          Case{false, QDate(9999, 12, 29), "3000000000", 2, QDate(9999, 12, 31)},
+                          Case{true, QDate(9999, 12, 25), "1e300", 0, QDate()}}) {
+        SCOPED_TRACE(c.count);
+        w->cmdOP_Click();
+        w->Cell1->SetCellText(0, 0, DateCell(c.from));
+        w->Cell1->SetCellText(0, 1, QStringLiteral("下一行"));
+        w->Cell1->SetCurrentCell(0, 0);
+        (c.weekly ? w->Text1 : w->Text4)->setText(QString::fromLatin1(c.count));
+        c.weekly ? w->CmdJH_Click() : w->CmdDAY_Click();
+        EXPECT_EQ(msgs.Count(), 0);
+        ASSERT_EQ(w->Cell1->Rows(), rows + c.n);
+        if (c.n > 0) EXPECT_EQ(DateOf(c.n), DateCell(c.last));
+        EXPECT_EQ(DateOf(c.n + 1), QStringLiteral("下一行"));
+    }
+}
+
+// Beyond the grid's capacity the rows that fit are added and the rest are named in a message.
+TEST_F(ProjectEditingTest, RepetitionBeyondTheGridsCapacitySaysSo) {
+    FormXMJH::SetRowCapacityForTests(rows + 5);
+    w->Text4->setText("12");
+    w->CmdDAY_Click();
+    FormXMJH::SetRowCapacityForTests(0);
+    EXPECT_EQ(w->Cell1->Rows(), rows + 5);
+    EXPECT_EQ(DateOf(5), DateCell(kTue.addDays(5)));
+    EXPECT_EQ(DateOf(6), QStringLiteral("下一行"));
+    EXPECT_EQ(msgs.Texts(),
+              QStringList({QStringLiteral("表格最多只能有 %1 行：只追加了 5 行，其余 7 行没有追加。")
+                               .arg(rows + 5)}));
+}
+
+// The busy pointer shows while the rows are made, and a progress dialog when it runs long;
+// both are gone when it ends.
+TEST_F(ProjectEditingTest, RepetitionShowsTheBusyPointerAndProgress) {
+    ui::Progress::SetDelayForTests(0);
+    bool busy = false;
+    bool progress = false;
+    QObject::connect(w->Cell1, &ui::Cell::RowChanged, w.get(), [&](int, int) {
+        busy = QApplication::overrideCursor() &&
+               QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        progress = w->findChild<QProgressDialog*>() != nullptr;
+    });
+    w->Text4->setText("2000");
+    w->CmdDAY_Click();
+    ui::Progress::SetDelayForTests(1000);
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(progress);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->findChild<QProgressDialog*>(), nullptr);
+    EXPECT_EQ(w->Cell1->Rows(), rows + 2000);
 }
 
 TEST_F(ProjectEditingTest, RepeatingFromTheRowAboveTheLastAddsASpareRow) {

@@ -280,6 +280,83 @@ TEST_F(ProjectPlanTest, DeleteAsksAndOnlyYesRemovesTheProjectsPlans) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("项目活动计划  读书"));
 }
 
+// Names that differ only in letter case are two activities: opening, saving and deleting one
+// never touches the other's plans.
+TEST(ProjectPlanLetterCase, OpenSaveAndDeleteTouchOnlyTheExactName) {
+    ProgramFolder pf;
+    MessageRecorder msgs;
+    pf.AddBlock("1", QStringLiteral("上午"), "08:00", "10:00");
+    pf.AddBlock("2", QStringLiteral("中午"), "12:00", "13:00");
+    pf.AddActivity("A01", "Run", QStringLiteral("3-运动"), 0, 0xff00);
+    pf.AddActivity("A02", "run", QStringLiteral("3-运动"), 0, 0xff00);
+    pf.AddPlan(kTue, "1", "Run", "big", 1);
+    pf.AddPlan(kTue, "2", "run", "small", 2);
+    pf.AddPlan(kTue.addDays(1), "1", "run", "small", 3);
+    auto plans = [&pf](const QString& name) {
+        return pf.Column("SELECT RQ || '|' || SJKH || '|' || HDYQ FROM JH "
+                         "WHERE HDMC = ? COLLATE BINARY ORDER BY RQ, SJKH",
+                         {name});
+    };
+    const QStringList small = plans("run");
+    ASSERT_EQ(small.size(), 2);
+
+    FormXMJH w;
+    w.Load();
+    w.Activate();
+    ASSERT_EQ(w.Text2->text(), QStringLiteral("Run"));
+    EXPECT_EQ(w.Cell1->Rows(), 21);  // Run's one plan, then 20 empty rows
+    EXPECT_EQ(w.Cell1->GetCellText(3, 0), QStringLiteral("big"));
+    w.cmdSV_Click();
+    EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
+    EXPECT_EQ(plans("Run"), QStringList({QStringLiteral("2007-05-22|1|big")}));
+    EXPECT_EQ(plans("run"), small);
+
+    msgs.AnswerYes();
+    w.CmdDEL_Click();
+    EXPECT_TRUE(plans("Run").isEmpty());
+    EXPECT_EQ(plans("run"), small);
+
+    w.List1->setCurrentRow(1);  // "run" shows its own two plans
+    EXPECT_EQ(w.Cell1->Rows(), 22);
+}
+
+// Another program may store full dates and times in the blocks: their times of day count.
+TEST(ProjectPlanForeignBlocks, FullDatesShowTheirTimeOfDay) {
+    ProgramFolder pf;
+    MessageRecorder msgs;
+    const QString insert = QStringLiteral("INSERT INTO SJ (SJ0, SJ1, SJKH, SJKM) VALUES (?, ?, ?, ?)");
+    pf.Exec(insert, {"2024-05-06 14:00:00", "2024-05-06 16:00:00", "3", QStringLiteral("下午")});
+    pf.Exec(insert, {"2030-01-01 08:00:00", "2030-01-01", "1", QStringLiteral("上午")});
+    pf.AddActivity("A01", QStringLiteral("读书"), QStringLiteral("2-学习"), 0, 0xff0000);
+    pf.AddPlan(kTue, "3", QStringLiteral("读书"));
+    FormXMJH w;
+    w.Load();
+    w.Activate();
+    w.DTP1->SetValue(kTue);
+    EXPECT_EQ(msgs.Count(), 0) << msgs.Last().toStdString();
+    ASSERT_EQ(w.List2->count(), 2);
+    EXPECT_EQ(w.List2->item(0)->text(), QStringLiteral("08:00-00:00 上午"));
+    EXPECT_EQ(w.List2->item(1)->text(), QStringLiteral("14:00-16:00 下午"));
+    EXPECT_EQ(w.Cell1->GetCellText(1, 0), QStringLiteral("14:00-16:00\r下午"));
+    EXPECT_EQ(w.Text3->toPlainText(),
+              QStringLiteral("2007-05-22 星期二\n\n14:00-16:00 下午\n  读书\n"));
+}
+
+// A name typed into the project box is quoted by a short prefix; the delete takes the whole name.
+TEST_F(ProjectPlanTest, DeleteQuestionQuotesALongTypedNameByItsPrefix) {
+    auto w = Open();
+    const QString name = QString(30, u'长') + QString(18, u'名');  // the field takes 50
+    pf.AddPlan(kTue.addDays(9), "1", name);
+    w->Text2->setText(name);
+    msgs.AnswerYes();
+    w->CmdDEL_Click();
+    EXPECT_EQ(msgs.Texts(ui::MessageKind::YesNo),
+              QStringList({QStringLiteral("请认是否删除项目 ") + QString(30, u'长') +
+                           QString(10, u'名') + QChar(0x2026) + QStringLiteral(" 的全部计划 ?")}));
+    EXPECT_TRUE(Plans(name).isEmpty());
+    EXPECT_EQ(Plans(QStringLiteral("读书")).size(), 3);
+}
+
 TEST_F(ProjectPlanTest, ExportsAreNamedAfterTheProjectBox) {
     auto w = Open();
     w->Text2->setText(QStringLiteral("写作"));  // the box as it stands at the key

@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, TimeBlocksBadRow,
     ::testing::Values(BadRow{"NoTime", {"晚上", "21:00", "3", "晚读"}, "SJ0"},
                       BadRow{"HourOutOfRange", {"20:00", "25:70", "3", "晚读"}, "SJ1"},
+                      BadRow{"DateAlone", {"2024-05-06", "21:00", "3", "晚读"}, "SJ0"},
+                      BadRow{"DateAloneAtTheEnd", {"20:00", "2024-05-06", "3", "晚读"}, "SJ1"},
                       BadRow{"NameTooLong", {"20:00", "21:00", "3", QString(51, u'长')}, "SJKM"}),
     [](const auto& p) { return std::string(p.param.label); });
 
@@ -178,6 +180,57 @@ TEST_P(TimeBlocksTimeForms, TypedTimeComesBackShort) {
     form.cmdSV->click();
     form.cmdOP->click();
     EXPECT_EQ(Row(0), QStringList({"08:05", "09:30", "1", "早读"}));
+}
+
+TEST_F(TimeBlocksWindow, DateAloneIsRefusedLikeAnHourOutOfRange) {
+    Open();
+    Type(0, {"25:00", "21:00", "3", "晚读"});
+    form.cmdSV->click();
+    Type(0, {"2024-05-06", "21:00", "3", "晚读"});
+    form.cmdSV->click();
+    ASSERT_EQ(msgs.Count(), 2);
+    EXPECT_EQ(msgs.Texts()[0], QStringLiteral("字段“SJ0”：类型不匹配：“25:00”不是时间。"));
+    EXPECT_EQ(msgs.Texts()[1], QStringLiteral("字段“SJ0”：类型不匹配：“2024-05-06”不是时间。"));
+    EXPECT_EQ(pf.Count("SJ"), 0);
+}
+
+TEST_F(TimeBlocksWindow, TypedDateAndTimeStoresTheTimeOfDayOnly) {
+    Open();
+    Type(0, {"2024-05-06 8:00", "2024-05-07 09:30:00", "1", "早读"});
+    form.cmdSV->click();
+    EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
+    EXPECT_EQ(Stored(), QStringList({"08:00:00|09:30:00|1|早读"}));
+}
+
+TEST_F(TimeBlocksWindow, FullDatesStoredByAnotherProgramShowTheirTimeOfDay) {
+    pf.Exec(QStringLiteral("INSERT INTO SJ (SJ0, SJ1, SJKH, SJKM) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("2024-05-06 21:00:00"), QStringLiteral("2024-05-06"),
+             QStringLiteral("2"), QStringLiteral("晚读")});
+    pf.AddBlock("1", "早读", "07:00", "08:00");
+    Open();
+    EXPECT_EQ(msgs.Count(), 0) << msgs.Last().toStdString();
+    EXPECT_EQ(Row(0), QStringList({"07:00", "08:00", "1", "早读"}));
+    EXPECT_EQ(Row(1), QStringList({"21:00", "00:00", "2", "晚读"}));
+}
+
+TEST_F(TimeBlocksWindow, SaveIsRefusedAfterALoadThatStoppedPartWay) {
+    pf.AddBlock("1", "早读", "07:00", "08:00");
+    pf.Exec(QStringLiteral("INSERT INTO SJ (SJKH, SJKM, SJ0) VALUES ('2', '午休', '12:00:00')"));
+    pf.AddBlock("3", "晚读", "20:00", "21:00");
+    const QStringList before =
+        pf.Column(QStringLiteral("SELECT SJKH FROM SJ ORDER BY rowid"));
+    Open();
+    msgs.Clear();
+    form.cmdSV->click();
+    EXPECT_EQ(msgs.Texts(), QStringList({QStringLiteral("当前时间表没有正确读入，不能保存。")}));
+    EXPECT_EQ(pf.Column(QStringLiteral("SELECT SJKH FROM SJ ORDER BY rowid")), before);
+    // Once a load succeeds, the save works again.
+    pf.Exec(QStringLiteral("UPDATE SJ SET SJ1 = '13:00:00' WHERE SJKH = '2'"));
+    form.cmdOP->click();
+    msgs.Clear();
+    form.cmdSV->click();
+    EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
+    EXPECT_EQ(pf.Count("SJ"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TimeBlocksTimeForms,

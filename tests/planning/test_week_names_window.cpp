@@ -144,6 +144,25 @@ TEST_F(WeekNamesWindow, LoadStopsAtARecordWithAnEmptyField) {
     EXPECT_EQ(Row(2).join(QString()), QString());
 }
 
+TEST_F(WeekNamesWindow, SaveIsRefusedAfterALoadThatStoppedPartWay) {
+    AddRange(QDate(2024, 1, 1), QDate(2024, 1, 7), "第一周");
+    pf.Exec(QStringLiteral("INSERT INTO MM (KSRQ, MM) VALUES ('2024-01-08', '第二周')"));
+    AddRange(QDate(2024, 1, 15), QDate(2024, 1, 21), "第三周");
+    const QStringList before = pf.Column(QStringLiteral("SELECT MM FROM MM ORDER BY rowid"));
+    Open();
+    msgs.Clear();
+    form.cmdSV->click();
+    EXPECT_EQ(msgs.Texts(), QStringList({QStringLiteral("当前周名称没有正确读入，不能保存。")}));
+    EXPECT_EQ(pf.Column(QStringLiteral("SELECT MM FROM MM ORDER BY rowid")), before);
+    // Once a load succeeds, the save works again.
+    pf.Exec(QStringLiteral("UPDATE MM SET JSRQ = '2024-01-14' WHERE MM = '第二周'"));
+    form.cmdOP->click();
+    msgs.Clear();
+    form.cmdSV->click();
+    EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
+    EXPECT_EQ(pf.Count("MM"), 3);
+}
+
 TEST_F(WeekNamesWindow, EnteringARowCarriesTheNameOfTheRowLeft) {
     AddRange(QDate(2024, 1, 1), QDate(2024, 1, 7), "寒假");
     AddRange(QDate(2024, 1, 8), QDate(2024, 1, 14), "考试周");
@@ -223,6 +242,22 @@ TEST_F(WeekNamesWindow, AddFollowingWritesTenWeeksAfterTheCurrentStart) {
             << k;
     EXPECT_EQ(Row(11).join(QString()), QString());
     EXPECT_EQ(msgs.Count(), 0);
+}
+
+// Ranges stop at the last day the store holds, so that the grid still saves.
+TEST_F(WeekNamesWindow, AddFollowingAndAddTodayStopAtTheLastDayTheStoreHolds) {
+    AddRange(QDate(9999, 11, 15), QDate(9999, 11, 21), "末尾");
+    Open();
+    form.CmdLX->click();
+    EXPECT_EQ(Row(6), QStringList({"9999-12-27", "9999-12-31", "末尾"}));
+    EXPECT_EQ(Row(7).join(QString()), QString());
+    ExpectCurrent(2, 6);
+    form.DTP1->SetValue(QDate(9999, 12, 30));
+    form.CmdBR->click();
+    EXPECT_EQ(Row(7), QStringList({"9999-12-30", "9999-12-31", "末尾"}));
+    form.cmdSV->click();
+    EXPECT_EQ(msgs.Texts(), QStringList({kSaved}));
+    EXPECT_EQ(pf.Count("MM"), 8);
 }
 
 TEST_F(WeekNamesWindow, AddFollowingOverwritesDatesAndKeepsNames) {
