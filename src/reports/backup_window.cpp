@@ -18,6 +18,7 @@
 #include "components/text_forms.h"
 #include "appstate/app_state.h"
 #include "store/database.h"
+#include "store/quote.h"
 
 namespace {
 
@@ -594,7 +595,7 @@ void FormDRDC::RestoreTables() {
 // each field that cannot be left without value. Leaves sheet k current.
 void FormDRDC::CheckSheet(int k, const QString& name, store::Recordset& fields) {
     if (Cell1->SheetName(k) != name)
-        Refuse(kWrongSheet.arg(k + 1).arg(name, Cell1->SheetName(k)));
+        Refuse(kWrongSheet.arg(k + 1).arg(name, store::QuotedPrefix(Cell1->SheetName(k))));
     Cell1->SetCurrentSheet(k);
     if (Cell1->Cols() != fields.FieldCount())
         Refuse(kWrongColumns.arg(name).arg(Cell1->Cols()).arg(fields.FieldCount()));

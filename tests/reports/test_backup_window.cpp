@@ -298,6 +298,24 @@ TEST_F(BackupWindow, AWorkbookWithoutItsLastSheetsRestoresTheSheetsItHas) {
               kept);
 }
 
+// Earlier backups carried an empty sixth sheet; it is not read.
+TEST_F(BackupWindow, ABackupWithAnEmptySixthSheetStillRestores) {
+    FillTables();
+    const QStringList before = Snapshot(pf.Db());
+    BackUp();
+    {
+        ui::Cell book;
+        book.LoadGridFile(BackupPath());
+        book.InsertSheet(QStringLiteral("5"), 1);
+        ASSERT_EQ(book.SheetName(5), QStringLiteral("Sheet6"));
+        book.SaveGridFile(BackupPath());
+    }
+    ChangeTables();
+    form.CmdI->click();
+    EXPECT_EQ(msgs.Last(), QStringLiteral("恢复已正确完成, 共 10 条记录！"));
+    EXPECT_EQ(Snapshot(pf.Db()), before);
+}
+
 TEST_F(BackupWindow, NumberFieldsNamedIdAreLeftToTheDatabase) {
     // A counter named Id and a yes/no field in MM; a text field named id in BW.
     pf.Exec(QStringLiteral("DROP TABLE MM"));
@@ -472,9 +490,11 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("第 4 页应为表“BW”")},
         DamageCase{"SheetRenamed",
                    [](const QString& p) {
-                       EditSheet(p, 1, [](ui::Cell& c) { c.SetSheetName(1, QStringLiteral("甲")); });
+                       EditSheet(p, 1, [](ui::Cell& c) {
+                           c.SetSheetName(1, QStringLiteral("甲") + QString(5000, u'乙'));
+                       });
                    },
-                   QStringLiteral("“甲”")},
+                   QStringLiteral("“甲") + QString(39, u'乙') + QStringLiteral("…”")},
         DamageCase{"ColumnMissing",
                    [](const QString& p) { EditSheet(p, 2, [](ui::Cell& c) { c.SetCols(4); }); },
                    QStringLiteral("表“JH”的页有 4 列")},
@@ -562,8 +582,11 @@ TEST_F(BackupWindow, APathWithAControlCharacterIsRefused) {
 
 TEST_F(BackupWindow, TheBusyPointerAndTheProgressLastFromStartToEndAlsoOnFailure) {
     FillTables();
+    // Enough rows for the progress to look at its clock.
+    pf.Db().BeginTrans();
     for (int i = 0; i < 300; ++i)
         pf.AddPlan(QDate(2025, 1, 1).addDays(i), "1", QStringLiteral("跑步"), QStringLiteral("慢"), 1);
+    pf.Db().CommitTrans();
     ui::Progress::SetDelayForTests(0);
     struct Case {
         const char* what;
