@@ -600,8 +600,11 @@ void FormDRDC::CheckSheet(int k, const QString& name, store::Recordset& fields) 
     if (Cell1->Cols() != fields.FieldCount())
         Refuse(kWrongColumns.arg(name).arg(Cell1->Cols()).arg(fields.FieldCount()));
     const std::vector<Carry> carries = CarriesOf(fields);
+    std::vector<int> needed;  // the columns that must hold something
+    for (int j = 0; j < int(carries.size()); ++j)
+        if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text) needed.push_back(j);
     for (int r = 0; r < Cell1->Rows(); ++r)
-        for (int j = 0; j < int(carries.size()); ++j)
+        for (const int j : needed)
             if (IsMissing(carries[size_t(j)], Cell1->GetCellValue(j, r)))
                 Refuse(kMissingCell.arg(name).arg(r + 1).arg(fields.Fields(j).Name()));
 }
