@@ -155,12 +155,14 @@ class DateWriter {
 
   private:
     bool Date(const QDate& d) {
-        if (!d.isValid() || d.year() < 0 || d.year() > 9999) return false;
-        Digits(d.year(), 4);
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);  // one calendar computation instead of three
+        if (!d.isValid() || y < 0 || y > 9999) return false;
+        Digits(y, 4);
         buf_[n_++] = u'-';
-        Digits(d.month(), 1);
+        Digits(m, 1);
         buf_[n_++] = u'-';
-        Digits(d.day(), 1);
+        Digits(day, 1);
         return true;
     }
     void Time(const QTime& t) {
