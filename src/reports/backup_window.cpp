@@ -8,25 +8,35 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <cmath>
 #include <stdexcept>
+#include <vector>
 
+#include "components/busy.h"
 #include "components/grid.h"
 #include "components/messages.h"
 #include "components/text_forms.h"
 #include "appstate/app_state.h"
 #include "store/database.h"
+#include "store/quote.h"
 
 namespace {
 
-// The five planning tables in backup order (sheet k holds table k) with the statement that
-// empties each before a restore. JM, the skin setting, is not part of a backup.
+// The five planning tables in backup order (sheet k holds table k), with the statements a
+// restore needs: the fields without rows, to check the workbook before anything changes, and
+// the one that empties the table. JM, the skin setting, is not part of a backup.
 struct BackedUpTable {
     const char16_t* name;
+    const char16_t* fields;
+    const char16_t* count;
     const char16_t* deleteAll;
 };
 constexpr BackedUpTable kTables[] = {
-    {u"SJ", u"DELETE FROM SJ"}, {u"HD", u"DELETE FROM HD"}, {u"JH", u"DELETE FROM JH"},
-    {u"BW", u"DELETE FROM BW"}, {u"MM", u"DELETE FROM MM"},
+    {u"SJ", u"SELECT * FROM SJ WHERE 0", u"SELECT COUNT(*) FROM SJ", u"DELETE FROM SJ"},
+    {u"HD", u"SELECT * FROM HD WHERE 0", u"SELECT COUNT(*) FROM HD", u"DELETE FROM HD"},
+    {u"JH", u"SELECT * FROM JH WHERE 0", u"SELECT COUNT(*) FROM JH", u"DELETE FROM JH"},
+    {u"BW", u"SELECT * FROM BW WHERE 0", u"SELECT COUNT(*) FROM BW", u"DELETE FROM BW"},
+    {u"MM", u"SELECT * FROM MM WHERE 0", u"SELECT COUNT(*) FROM MM", u"DELETE FROM MM"},
 };
 
 const QString kCaption = QStringLiteral("数据备份恢复:请谨慎操作.");
@@ -41,13 +51,34 @@ const QString kRestoreCountEnd = QStringLiteral(" 条记录！");
 const QString kCountStart = QStringLiteral(" 共 ");
 const QString kBackupFailed = QStringLiteral("数据未能正确备份！");
 const QString kRestoreFailed = QStringLiteral("数据未能正确恢复！");
+const QString kBackingUp = QStringLiteral("正在备份……");
+const QString kRestoring = QStringLiteral("正在恢复……");
 
 const QString kPathNotFound = QStringLiteral("找不到文件夹“%1”。");
+const QString kControlInPath =
+    QStringLiteral("备份文件的路径含有控制字符，不能用作文件名。请换一个文件名。");
+const QString kWrongSheet =
+    QStringLiteral("备份文件的第 %1 页应为表“%2”，而它名为“%3”。文件未被恢复。");
+const QString kWrongColumns =
+    QStringLiteral("备份文件中表“%1”的页有 %2 列，而表有 %3 个字段。文件未被恢复。");
+const QString kMissingCell =
+    QStringLiteral("备份文件中表“%1”第 %2 行缺少字段“%3”的值。文件未被恢复。");
 
-QString DeleteStatement(const QString& table) {
+[[noreturn]] void Refuse(const QString& description) {
+    throw std::runtime_error(description.toStdString());
+}
+
+const BackedUpTable& TableNamed(const QString& table) {
     for (const BackedUpTable& t : kTables)
-        if (table == QString::fromUtf16(t.name)) return QString::fromUtf16(t.deleteAll);
-    throw std::runtime_error(QStringLiteral("不能恢复表 %1。").arg(table).toStdString());
+        if (table == QString::fromUtf16(t.name)) return t;
+    Refuse(QStringLiteral("不能备份或恢复表 %1。").arg(table));
+}
+
+// The file system stops at a NUL, so such a name would reach another file than the one shown;
+// other control characters are refused with it, as no one can see them in the path box.
+void CheckPath(const QString& path) {
+    for (const QChar c : path)
+        if (c.category() == QChar::Other_Control) Refuse(kControlInPath);
 }
 
 // The layer gives no error numbers; the description carries what went wrong.
@@ -55,8 +86,33 @@ QString FailureText(const std::exception& e, const QString& tail) {
     return QStringLiteral("错误： ") + QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + tail;
 }
 
-bool IsIdField(const store::Field& f) {
-    return f.Name().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+// How a field travels through the workbook, decided once per table instead of once per cell.
+enum class Carry { Nothing, Number, Date, Text };
+
+Carry CarryOf(const store::Field& f) {
+    switch (f.Type()) {
+        case store::dbBoolean:
+        case store::dbInteger:
+        case store::dbLong:
+            // A number field named ID is left to the database.
+            if (f.Name().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                return Carry::Nothing;
+            return Carry::Number;
+        case store::dbDate:
+            return Carry::Date;
+        case store::dbText:
+        case store::dbMemo:
+            return Carry::Text;
+        default:
+            return Carry::Nothing;  // kinds a backup does not carry
+    }
+}
+
+std::vector<Carry> CarriesOf(store::Recordset& rs) {
+    std::vector<Carry> out;
+    out.reserve(size_t(rs.FieldCount()));
+    for (int j = 0; j < rs.FieldCount(); ++j) out.push_back(CarryOf(rs.Fields(j)));
+    return out;
 }
 
 bool HoldsNothing(const QVariant& v) { return !v.isValid() || v.isNull(); }
@@ -68,57 +124,184 @@ QString ContentText(const QVariant& v) {
     return v.toString();
 }
 
-// One field of the current record into cell (j, r), by the field's type code.
-void BackUpField(ui::Cell& cell, int j, int r, store::Field f) {
-    switch (f.Type()) {
-        case store::dbBoolean:
-        case store::dbInteger:
-        case store::dbLong:
+// The general date and time form written digit by digit: this runs for every date of a backup,
+// and Qt's formatter parses its pattern and asks the locale each time. Values it does not cover
+// (years outside 0..9999) go to the system's own formatter.
+class DateWriter {
+  public:
+    QString Of(const QVariant& v) {
+        n_ = 0;
+        switch (v.typeId()) {
+            case QMetaType::QDate:
+                if (!Date(v.toDate())) return ui::GeneralForm(v);
+                break;
+            case QMetaType::QTime:
+                Time(v.toTime());
+                break;
+            case QMetaType::QDateTime: {
+                const QDateTime dt = v.toDateTime();
+                if (!Date(dt.date())) return ui::GeneralForm(v);
+                if (dt.time() != QTime(0, 0)) {
+                    buf_[n_++] = u' ';
+                    Time(dt.time());
+                }
+                break;
+            }
+            default:
+                return ui::GeneralForm(v);
+        }
+        return QString(reinterpret_cast<const QChar*>(buf_), n_);
+    }
+
+  private:
+    bool Date(const QDate& d) {
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);  // one calendar computation instead of three
+        if (!d.isValid() || y < 0 || y > 9999) return false;
+        Digits(y, 4);
+        buf_[n_++] = u'-';
+        Digits(m, 1);
+        buf_[n_++] = u'-';
+        Digits(day, 1);
+        return true;
+    }
+    void Time(const QTime& t) {
+        Digits(t.hour(), 1);
+        buf_[n_++] = u':';
+        Digits(t.minute(), 2);
+        buf_[n_++] = u':';
+        Digits(t.second(), 2);
+    }
+    // At least `width` digits, zeros in front.
+    void Digits(int value, int width) {
+        char16_t tmp[8];
+        int k = 0;
+        do {
+            tmp[k++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0 || k < width);
+        while (k > 0) buf_[n_++] = tmp[--k];
+    }
+    char16_t buf_[32];
+    int n_ = 0;
+};
+
+// Reads back exactly what DateWriter writes (yyyy-M-d, H:mm:ss, or both with one blank) without
+// the general text parser; false for anything else, which then takes the field's own conversion.
+class DateReader {
+  public:
+    bool Of(const QString& text, QVariant* out) {
+        s_ = text.constData();
+        end_ = s_ + text.size();
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+        const bool hasDate = Number(&y, 4, 4) && Take(u'-') && Number(&mo, 1, 2) && Take(u'-') &&
+                             Number(&d, 1, 2);
+        if (hasDate) {
+            if (s_ == end_) {
+                if (!QDate::isValid(y, mo, d)) return false;
+                *out = QDate(y, mo, d);
+                return true;
+            }
+            if (!Take(u' ')) return false;
+        } else {
+            s_ = text.constData();
+        }
+        if (!(Number(&h, 1, 2) && Take(u':') && Number(&mi, 2, 2) && Take(u':') &&
+              Number(&se, 2, 2) && s_ == end_))
+            return false;
+        if (!QTime::isValid(h, mi, se)) return false;
+        if (!hasDate) {
+            *out = QTime(h, mi, se);
+            return true;
+        }
+        if (!QDate::isValid(y, mo, d)) return false;
+        *out = QDateTime(QDate(y, mo, d), QTime(h, mi, se));
+        return true;
+    }
+
+  private:
+    bool Take(char16_t c) {
+        if (s_ == end_ || s_->unicode() != c) return false;
+        ++s_;
+        return true;
+    }
+    bool Number(int* value, int least, int most) {
+        int k = 0;
+        *value = 0;
+        while (s_ != end_ && k < most && s_->unicode() >= u'0' && s_->unicode() <= u'9') {
+            *value = *value * 10 + (s_->unicode() - u'0');
+            ++s_;
+            ++k;
+        }
+        return k >= least && (s_ == end_ || s_->unicode() < u'0' || s_->unicode() > u'9');
+    }
+    const QChar* s_ = nullptr;
+    const QChar* end_ = nullptr;
+};
+
+// One field of the current record into cell (j, r). Date and text columns are text columns as a
+// whole (set once per column), so their cells carry no settings of their own.
+void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, DateWriter& dates) {
+    switch (carry) {
+        case Carry::Number:
             // A number without value leaves the cell empty.
-            if (IsIdField(f) || f.IsNull()) return;
+            if (f.IsNull()) return;
             cell.SetCellValue(j, r, f.Value().toDouble());
             return;
-        case store::dbDate:
-            cell.SetCellType(j, r, 1);
+        case Carry::Date:
             // Text() of an empty field throws the layer's description: such a field has no text.
-            cell.SetCellText(j, r, f.IsNull() ? f.Text() : ui::GeneralForm(f.Value()));
+            cell.SetCellText(j, r, f.IsNull() ? f.Text() : dates.Of(f.Value()));
             return;
-        case store::dbText:
-        case store::dbMemo:
-            cell.SetCellType(j, r, 1);
+        case Carry::Text:
             cell.SetCellText(j, r, f.Text());
             return;
-        default:
-            return;  // kinds a backup does not carry
+        case Carry::Nothing:
+            return;
     }
 }
 
-// Cell content into field f of the record being added. A cell without content leaves the field
-// to the database. A text field takes an empty text as it is, so empty requirements and memos
-// come back as the empty texts they were rather than as fields without value.
-void RestoreField(store::Field f, const QVariant& content) {
-    switch (f.Type()) {
-        case store::dbBoolean:
-        case store::dbInteger:
-        case store::dbLong: {
-            if (IsIdField(f)) return;
+// A cell that a backup always fills and that would leave its field without value: any field of
+// the program's tables that is not a number can hold no Null. A text field takes an empty text as
+// it is, so empty requirements and memos come back as the empty texts they were.
+bool IsMissing(Carry carry, const QVariant& content) {
+    switch (carry) {
+        case Carry::Date:
+            return ContentText(content).isEmpty();
+        case Carry::Text:
+            return HoldsNothing(content);
+        default:
+            return false;
+    }
+}
+
+// Cell content into field f of the record being added. A number cell without content leaves the
+// field to the database.
+void RestoreField(store::Field f, Carry carry, const QVariant& content, DateReader& dates) {
+    switch (carry) {
+        case Carry::Number: {
+            // A whole value below 1e15 is its own leading numeric value; others go through text.
+            if (content.typeId() == QMetaType::Double) {
+                const double v = content.toDouble();
+                if (v == std::floor(v) && std::fabs(v) < 1e15) {
+                    f.SetValue(v);
+                    return;
+                }
+            }
             const QString text = ContentText(content);
             if (text.isEmpty()) return;
             f.SetValue(ui::LeadingValue(text));
             return;
         }
-        case store::dbDate: {
+        case Carry::Date: {
             const QString text = ContentText(content);
-            if (text.isEmpty()) return;
-            f.SetValue(text);
+            QVariant value;
+            f.SetValue(dates.Of(text, &value) ? value : QVariant(text));
             return;
         }
-        case store::dbText:
-        case store::dbMemo:
-            if (HoldsNothing(content)) return;
+        case Carry::Text:
             f.SetValue(ContentText(content));
             return;
-        default:
+        case Carry::Nothing:
             return;
     }
 }
@@ -208,8 +391,7 @@ FormDRDC::FormDRDC(QWidget* parent) : ui::Form(parent) {
     cmd关闭 = ui::TwipsButton(QStringLiteral("关闭(&Q)"), this, bx, 1875, bw, bh);
 
     // The work grid: a small square that only holds the workbook.
-    Cell1 = new ui::Cell(this);
-    Cell1->setGeometry(ui::Px(9825), ui::Px(4425), ui::Px(255), ui::Px(255));
+    NewWorkGrid();
 
     CD1.DialogTitle = kDialogTitle;
     CD1.Filter = kDialogFilter;
@@ -281,32 +463,70 @@ void FormDRDC::CmdI_Click() { RestoreTables(); }
 
 void FormDRDC::cmd关闭_Click() { Unload(); }
 
+void FormDRDC::NewWorkGrid() {
+    // A fresh grid each time: nothing of an earlier workbook can reach a new file.
+    QRect at(ui::Px(9825), ui::Px(4425), ui::Px(255), ui::Px(255));
+    const bool shown = Cell1 && Cell1->isVisibleTo(this);
+    if (Cell1) at = Cell1->geometry();
+    delete Cell1;
+    Cell1 = new ui::Cell(this);
+    Cell1->setGeometry(at);
+    if (shown) Cell1->show();
+}
+
 void FormDRDC::BackupTables() {
     int n = 0;
-    try {
-        store::Database& db = pd::AppDatabase();
-        for (int k = 0; k < int(TableList.size()); ++k) {
-            const QString name = TableList[k];
-            if (name.isEmpty()) break;
-            Cell1->InsertSheet(QString::number(k + 1), 1);
-            store::Recordset rs = db.OpenTable(name);
-            Cell1->SetSheetName(k, name);
-            Cell1->SetCurrentSheet(k);
-            Cell1->SetRows(0);
-            Cell1->SetCols(0);
-            Cell1->SetRows(rs.RecordCount());
-            Cell1->SetCols(rs.FieldCount());
-            n += rs.RecordCount();
-            for (int r = 0; !rs.Eof(); ++r) {
-                for (int j = 0; j < rs.FieldCount(); ++j) BackUpField(*Cell1, j, r, rs.Fields(j));
-                rs.MoveNext();
+    QString failure;
+    {
+        ui::BusyCursor busy;
+        try {
+            CheckPath(Txt3->text());
+            store::Database& db = pd::AppDatabase();
+            store::ReadTransaction reading(db);
+            qint64 total = 0;
+            for (const QString& name : TableList) {
+                if (name.isEmpty()) break;
+                store::Recordset counted =
+                    db.OpenRecordset(QString::fromUtf16(TableNamed(name).count));
+                total += counted.Fields(0).Value().toLongLong();
             }
-            rs.Close();
+            // Filling the sheets and writing the file take about as long as each other.
+            ui::Progress progress(kBackingUp, 2 * total, this);
+            NewWorkGrid();
+            DateWriter dates;
+            for (int k = 0; k < int(TableList.size()); ++k) {
+                const QString name = TableList[k];
+                if (name.isEmpty()) break;
+                // A fresh grid has sheet 0; each later table asks for one more.
+                if (k > 0) Cell1->InsertSheet(QString::number(k), 1);
+                store::Recordset rs = db.OpenTable(name);
+                Cell1->SetSheetName(k, name);
+                Cell1->SetCurrentSheet(k);
+                Cell1->SetRows(0);
+                Cell1->SetCols(0);
+                Cell1->SetRows(rs.RecordCount());
+                Cell1->SetCols(rs.FieldCount());
+                n += rs.RecordCount();
+                const std::vector<Carry> carries = CarriesOf(rs);
+                for (int j = 0; j < int(carries.size()); ++j)
+                    if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text)
+                        Cell1->SetCellType(j, -2, 1);
+                for (int r = 0; !rs.Eof(); ++r) {
+                    for (int j = 0; j < int(carries.size()); ++j)
+                        BackUpField(*Cell1, j, r, carries[size_t(j)], rs.Fields(j), dates);
+                    rs.MoveNext();
+                    progress.Advance();
+                }
+                rs.Close();
+            }
+            // Only a workbook with every sheet filled reaches the file.
+            Cell1->SaveGridFile(Txt3->text());
+        } catch (const std::exception& e) {
+            failure = FailureText(e, kBackupFailed);
         }
-        // Only a workbook with every sheet filled reaches the file.
-        Cell1->SaveGridFile(Txt3->text());
-    } catch (const std::exception& e) {
-        ui::Exclamation(FailureText(e, kBackupFailed));
+    }
+    if (!failure.isEmpty()) {
+        ui::Exclamation(failure);
         return;
     }
     ui::Exclamation(kBackupDone + kCountStart + QString::number(n) + kBackupCountEnd);
@@ -314,33 +534,79 @@ void FormDRDC::BackupTables() {
 
 void FormDRDC::RestoreTables() {
     int n = 0;
-    try {
-        // A file the grid refuses changes nothing, neither the grid nor a table.
-        Cell1->LoadGridFile(Txt3->text());
-        store::Database& db = pd::AppDatabase();
-        // All five tables are replaced together or not at all.
-        store::Transaction trans(db);
-        for (int k = 0; k < int(TableList.size()); ++k) {
-            const QString name = TableList[k];
-            if (name.isEmpty()) break;
-            if (Cell1->SheetCount() <= k) break;
-            db.Execute(DeleteStatement(name));
-            store::Recordset rs = db.OpenTable(name);
-            Cell1->SetCurrentSheet(k);
-            const int rows = Cell1->Rows();
-            n += rows;
-            for (int r = 0; r < rows; ++r) {
-                rs.AddNew();
-                for (int j = 0; j < rs.FieldCount(); ++j)
-                    RestoreField(rs.Fields(j), Cell1->GetCellValue(j, r));
-                rs.Update();
+    QString failure;
+    {
+        ui::BusyCursor busy;
+        try {
+            CheckPath(Txt3->text());
+            // A file the grid refuses changes nothing, neither the grid nor a table.
+            Cell1->LoadGridFile(Txt3->text());
+            store::Database& db = pd::AppDatabase();
+            // Sheet k holds table k; a workbook may end early, and the tables after its last
+            // sheet keep their rows.
+            int sheets = 0;
+            while (sheets < int(TableList.size()) && !TableList[sheets].isEmpty() &&
+                   Cell1->SheetCount() > sheets)
+                ++sheets;
+            // The whole workbook is checked before any table is emptied.
+            std::vector<std::vector<Carry>> carries;
+            qint64 total = 0;
+            for (int k = 0; k < sheets; ++k) {
+                const QString name = TableList[k];
+                store::Recordset shape = db.OpenRecordset(QString::fromUtf16(TableNamed(name).fields));
+                CheckSheet(k, name, shape);
+                carries.push_back(CarriesOf(shape));
+                total += Cell1->Rows();
             }
-            rs.Close();
+            ui::Progress progress(kRestoring, total, this);
+            DateReader dates;
+            // All the tables are replaced together or not at all.
+            store::Transaction trans(db);
+            for (int k = 0; k < sheets; ++k) {
+                const QString name = TableList[k];
+                db.Execute(QString::fromUtf16(TableNamed(name).deleteAll));
+                store::Recordset rs = db.OpenTable(name);
+                Cell1->SetCurrentSheet(k);
+                const int rows = Cell1->Rows();
+                const std::vector<Carry>& carry = carries[size_t(k)];
+                n += rows;
+                for (int r = 0; r < rows; ++r) {
+                    rs.AddNew();
+                    for (int j = 0; j < int(carry.size()); ++j)
+                        if (carry[size_t(j)] != Carry::Nothing)
+                            RestoreField(rs.Fields(j), carry[size_t(j)], Cell1->GetCellValue(j, r),
+                                         dates);
+                    rs.Update();
+                    progress.Advance();
+                }
+                rs.Close();
+            }
+            trans.Commit();
+        } catch (const std::exception& e) {
+            failure = FailureText(e, kRestoreFailed);
         }
-        trans.Commit();
-    } catch (const std::exception& e) {
-        ui::Exclamation(FailureText(e, kRestoreFailed));
+    }
+    if (!failure.isEmpty()) {
+        ui::Exclamation(failure);
         return;
     }
     ui::Exclamation(kRestoreDone + kCountStart + QString::number(n) + kRestoreCountEnd);
+}
+
+// Sheet k must be table k's, by name and by its columns, and every row must carry a cell for
+// each field that cannot be left without value. Leaves sheet k current.
+void FormDRDC::CheckSheet(int k, const QString& name, store::Recordset& fields) {
+    if (Cell1->SheetName(k) != name)
+        Refuse(kWrongSheet.arg(k + 1).arg(name, store::QuotedPrefix(Cell1->SheetName(k))));
+    Cell1->SetCurrentSheet(k);
+    if (Cell1->Cols() != fields.FieldCount())
+        Refuse(kWrongColumns.arg(name).arg(Cell1->Cols()).arg(fields.FieldCount()));
+    const std::vector<Carry> carries = CarriesOf(fields);
+    std::vector<int> needed;  // the columns that must hold something
+    for (int j = 0; j < int(carries.size()); ++j)
+        if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text) needed.push_back(j);
+    for (int r = 0; r < Cell1->Rows(); ++r)
+        for (const int j : needed)
+            if (IsMissing(carries[size_t(j)], Cell1->GetCellValue(j, r)))
+                Refuse(kMissingCell.arg(name).arg(r + 1).arg(fields.Fields(j).Name()));
 }

@@ -16,6 +16,9 @@ class QPushButton;
 namespace ui {
 class Cell;
 }
+namespace store {
+class Recordset;
+}
 
 namespace reports {
 
@@ -80,6 +83,8 @@ class FormDRDC : public ui::Form {
     static QString DefaultFileName();
 
   private:
+    void NewWorkGrid();
     void BackupTables();
     void RestoreTables();
+    void CheckSheet(int k, const QString& name, store::Recordset& fields);
 };

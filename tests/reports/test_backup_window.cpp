@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include "components/busy.h"
 #include "components/file_dialog.h"
 #include "components/grid.h"
 #include "components/text_forms.h"
@@ -210,7 +214,7 @@ TEST_F(BackupWindow, BackupThenRestoreGivesBackEveryRowOfTheFiveTables) {
     // The workbook: sheets 0 to 4 named after the tables, no title row, JM nowhere.
     ui::Cell book;
     book.LoadGridFile(BackupPath());
-    ASSERT_EQ(book.SheetCount(), 6);
+    ASSERT_EQ(book.SheetCount(), 5);
     const QStringList names = {"SJ", "HD", "JH", "BW", "MM"};
     const int rows[] = {2, 2, 2, 3, 1};
     for (int k = 0; k < 5; ++k) {
@@ -246,18 +250,29 @@ TEST_F(BackupWindow, ALaterBackupInTheSameWindowWritesTheNewRows) {
     ChangeTables();
     const QStringList changed = Snapshot(pf.Db());
     BackUp();
+    // Only the five sheets of the tables as they are now; nothing of the earlier workbook.
+    ui::Cell book;
+    book.LoadGridFile(BackupPath());
+    ASSERT_EQ(book.SheetCount(), 5);
+    const int rows[] = {3, 1, 3, 0, 1};
+    for (int k = 0; k < 5; ++k) {
+        book.SetCurrentSheet(k);
+        EXPECT_EQ(book.Rows(), rows[k]) << k;
+    }
+    EXPECT_FALSE(ReadFile(BackupPath()).contains("备忘"));
     pf.Exec(QStringLiteral("DELETE FROM JH"));
     form.CmdI->click();
     EXPECT_EQ(msgs.Last(), QStringLiteral("恢复已正确完成, 共 8 条记录！"));
     EXPECT_EQ(Snapshot(pf.Db()), changed);
 }
 
-TEST_F(BackupWindow, SheetsPairWithTablesByPositionAndAMissingSheetKeepsItsTable) {
+TEST_F(BackupWindow, AWorkbookWithoutItsLastSheetsRestoresTheSheetsItHas) {
     FillTables();
-    // A workbook of two sheets whose names mean nothing: one block, and no activity.
+    // A workbook of the first two sheets only: one block, and no activity.
     ui::Cell book;
     book.InsertSheet(QStringLiteral("1"), 1);
-    book.SetSheetName(0, QStringLiteral("甲"));
+    book.SetSheetName(0, QStringLiteral("SJ"));
+    book.SetSheetName(1, QStringLiteral("HD"));
     book.SetCols(4);
     book.SetRows(1);
     for (int c = 0; c < 4; ++c) book.SetCellType(c, 0, 1);
@@ -265,6 +280,8 @@ TEST_F(BackupWindow, SheetsPairWithTablesByPositionAndAMissingSheetKeepsItsTable
     book.SetCellText(1, 0, QStringLiteral("夜读"));
     book.SetCellText(2, 0, QStringLiteral("21:00:00"));
     book.SetCellText(3, 0, QStringLiteral("22:00:00"));
+    book.SetCurrentSheet(1);
+    book.SetCols(5);
     const QString path = pf.File(QStringLiteral("两页.DKW"));
     book.SaveGridFile(path);
 
@@ -279,6 +296,24 @@ TEST_F(BackupWindow, SheetsPairWithTablesByPositionAndAMissingSheetKeepsItsTable
     EXPECT_EQ(pf.Count(QStringLiteral("HD")), 0);  // an empty sheet empties its table
     EXPECT_EQ(Snapshot(pf.Db()).filter(QRegularExpression(QStringLiteral("^(JH|BW|MM|JM)\\|"))),
               kept);
+}
+
+// Earlier backups carried an empty sixth sheet; it is not read.
+TEST_F(BackupWindow, ABackupWithAnEmptySixthSheetStillRestores) {
+    FillTables();
+    const QStringList before = Snapshot(pf.Db());
+    BackUp();
+    {
+        ui::Cell book;
+        book.LoadGridFile(BackupPath());
+        book.InsertSheet(QStringLiteral("5"), 1);
+        ASSERT_EQ(book.SheetName(5), QStringLiteral("Sheet6"));
+        book.SaveGridFile(BackupPath());
+    }
+    ChangeTables();
+    form.CmdI->click();
+    EXPECT_EQ(msgs.Last(), QStringLiteral("恢复已正确完成, 共 10 条记录！"));
+    EXPECT_EQ(Snapshot(pf.Db()), before);
 }
 
 TEST_F(BackupWindow, NumberFieldsNamedIdAreLeftToTheDatabase) {
@@ -376,6 +411,28 @@ void EditSheet(const QString& path, int sheet, const std::function<void(ui::Cell
     book.SaveGridFile(path);
 }
 
+// The backup at path made again of the given sheets, in that order, with their names and cells.
+void Reassemble(const QString& path, const std::vector<int>& order) {
+    ui::Cell from;
+    from.LoadGridFile(path);
+    ui::Cell to;
+    for (int i = 0; i < int(order.size()); ++i) {
+        if (i > 0) to.InsertSheet(QString::number(i), 1);
+        from.SetCurrentSheet(order[size_t(i)]);
+        to.SetCurrentSheet(i);
+        to.SetSheetName(i, from.SheetName(order[size_t(i)]));
+        to.SetCols(from.Cols());
+        to.SetRows(from.Rows());
+        for (int r = 0; r < from.Rows(); ++r)
+            for (int c = 0; c < from.Cols(); ++c) {
+                const QVariant v = from.GetCellValue(c, r);
+                if (v.typeId() == QMetaType::Double) to.SetCellValue(c, r, v.toDouble());
+                else if (v.isValid()) to.SetCellText(c, r, v.toString());
+            }
+    }
+    to.SaveGridFile(path);
+}
+
 TEST_P(RestoreFailure, LeavesEveryTableAsItWas) {
     FillTables();
     BackUp();
@@ -423,7 +480,165 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QString& p) {
                        EditSheet(p, 2, [](ui::Cell& c) { c.SetCellValue(4, 0, 99999); });
                    },
-                   QStringLiteral("ZYDJ")}),
+                   QStringLiteral("ZYDJ")},
+        // The workbook's shape is checked before any table is emptied.
+        DamageCase{"MiddleSheetMissing",
+                   [](const QString& p) { Reassemble(p, {0, 1, 3, 4}); },
+                   QStringLiteral("第 3 页应为表“JH”")},
+        DamageCase{"SheetsSwapped",
+                   [](const QString& p) { Reassemble(p, {0, 1, 2, 4, 3}); },
+                   QStringLiteral("第 4 页应为表“BW”")},
+        DamageCase{"SheetRenamed",
+                   [](const QString& p) {
+                       EditSheet(p, 1, [](ui::Cell& c) {
+                           c.SetSheetName(1, QStringLiteral("甲") + QString(5000, u'乙'));
+                       });
+                   },
+                   QStringLiteral("“甲") + QString(39, u'乙') + QStringLiteral("…”")},
+        DamageCase{"ColumnMissing",
+                   [](const QString& p) { EditSheet(p, 2, [](ui::Cell& c) { c.SetCols(4); }); },
+                   QStringLiteral("表“JH”的页有 4 列")},
+        DamageCase{"ColumnTooMany",
+                   [](const QString& p) { EditSheet(p, 0, [](ui::Cell& c) { c.SetCols(5); }); },
+                   QStringLiteral("表“SJ”的页有 5 列")},
+        // A row without a cell for a text or date field would store a field without value.
+        DamageCase{"TextCellMissing",
+                   [](const QString& p) {
+                       EditSheet(p, 4, [](ui::Cell& c) {
+                           c.SetRows(2);
+                           c.SetCellText(0, 1, QStringLiteral("2026-3-9"));
+                           c.SetCellText(1, 1, QStringLiteral("2026-3-15"));
+                       });
+                   },
+                   QStringLiteral("表“MM”第 2 行缺少字段“MM”")},
+        DamageCase{"DateCellMissing",
+                   [](const QString& p) {
+                       EditSheet(p, 3, [](ui::Cell& c) {
+                           c.SetRows(4);
+                           c.SetCellText(1, 3, QStringLiteral("记"));
+                       });
+                   },
+                   QStringLiteral("表“BW”第 4 行缺少字段“RQ”")},
+        DamageCase{"DateCellEmptyText",
+                   [](const QString& p) {
+                       EditSheet(p, 0, [](ui::Cell& c) { c.SetCellText(3, 1, QString()); });
+                   },
+                   QStringLiteral("表“SJ”第 2 行缺少字段“SJ1”")}),
     [](const ::testing::TestParamInfo<DamageCase>& p) { return std::string(p.param.name); });
+
+// Dates and times are written in the general form and read back as the values they were, at
+// the ends of the range too.
+TEST_F(BackupWindow, DatesAndTimesKeepTheirFormThroughTheFile) {
+    const QVariantList values = {
+        QDate(2026, 12, 31),
+        QDate(1, 1, 1),
+        QDate(9999, 12, 31),
+        QDateTime(QDate(2026, 1, 2), QTime(23, 59, 59)),
+        QDateTime(QDate(2026, 1, 2), QTime(0, 0, 1)),
+        QTime(0, 0),
+        QTime(8, 5, 7),
+        QTime(23, 59, 59),
+    };
+    for (const QVariant& v : values)
+        pf.Exec(QStringLiteral("INSERT INTO BW (RQ, Memo) VALUES (?, ?)"), {v, QStringLiteral("记")});
+    const QStringList before = Snapshot(pf.Db());
+    BackUp();
+    ui::Cell book;
+    book.LoadGridFile(BackupPath());
+    book.SetCurrentSheet(3);
+    store::Recordset rs = pf.Db().OpenTable(QStringLiteral("BW"));
+    for (int r = 0; r < int(values.size()); ++r, rs.MoveNext())
+        EXPECT_EQ(book.GetCellValue(0, r).toString(), ui::GeneralForm(rs.Fields(0).Value())) << r;
+    pf.Exec(QStringLiteral("DELETE FROM BW"));
+    form.CmdI->click();
+    EXPECT_EQ(msgs.Last(), QStringLiteral("恢复已正确完成, 共 8 条记录！"));
+    EXPECT_EQ(Snapshot(pf.Db()), before);
+}
+
+// A file name with a control character would name another file than the one shown (the file
+// system stops at a NUL): both directions refuse it and touch nothing.
+TEST_F(BackupWindow, APathWithAControlCharacterIsRefused) {
+    FillTables();
+    BackUp();
+    ChangeTables();
+    const QStringList before = Snapshot(pf.Db());
+    for (const QChar bad : {QChar(0), QChar(u'\n'), QChar(0x1b), QChar(0x7f), QChar(0x85)}) {
+        SCOPED_TRACE(int(bad.unicode()));
+        const QString stem = pf.File(QStringLiteral("甲"));
+        form.Txt3->setText(stem + bad + QStringLiteral("乙.DKW"));
+        for (QPushButton* button : {form.cmdO, form.CmdI}) {
+            msgs.Clear();
+            button->click();
+            ASSERT_EQ(msgs.Count(), 1);
+            EXPECT_TRUE(msgs.Last().contains(QStringLiteral("控制字符"))) << msgs.Last().toStdString();
+            EXPECT_TRUE(msgs.Last().endsWith(button == form.cmdO ? kBackupFailedEnd
+                                                                  : kRestoreFailedEnd));
+        }
+        EXPECT_FALSE(QFile::exists(stem));
+        EXPECT_EQ(QDir(pf.Path()).entryList({QStringLiteral("甲*")}), QStringList());
+    }
+    EXPECT_EQ(Snapshot(pf.Db()), before);
+}
+
+TEST_F(BackupWindow, TheBusyPointerAndTheProgressLastFromStartToEndAlsoOnFailure) {
+    FillTables();
+    // Enough rows for the progress to look at its clock.
+    pf.Db().BeginTrans();
+    for (int i = 0; i < 300; ++i)
+        pf.AddPlan(QDate(2025, 1, 1).addDays(i), "1", QStringLiteral("跑步"), QStringLiteral("慢"), 1);
+    pf.Db().CommitTrans();
+    ui::Progress::SetDelayForTests(0);
+    struct Case {
+        const char* what;
+        QPushButton* button;
+        QString path;
+        QString progress;  // the label seen, empty when the work ends before rows are counted
+        QString message;   // the start of the message
+    };
+    const QString good = BackupPath();
+    const std::vector<Case> cases = {
+        {"backup", form.cmdO, good, QStringLiteral("正在备份……"), QStringLiteral("备份已正确完成")},
+        {"restore", form.CmdI, good, QStringLiteral("正在恢复……"), QStringLiteral("恢复已正确完成")},
+        {"failing backup", form.cmdO, pf.File(QStringLiteral("无此目录/b.DKW")),
+         QStringLiteral("正在备份……"), QStringLiteral("错误： ")},
+        {"failing restore", form.CmdI, pf.File(QStringLiteral("无此文件.DKW")), QString(),
+         QStringLiteral("错误： ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.Txt3->setText(c.path);
+        bool busySeen = false;
+        QStringList labels;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            busySeen = busySeen || (cursor && cursor->shape() == Qt::WaitCursor);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+                    labels << d->labelText();
+        });
+        QStringList shown;
+        bool busyAtMessage = true;
+        ui::SetMessageHandler([&](ui::MessageKind, const QString& text) {
+            shown << text;
+            busyAtMessage = QApplication::overrideCursor() != nullptr;
+            return false;
+        });
+        poll.start();
+        c.button->click();
+        poll.stop();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(c.message)) << shown[0].toStdString();
+        EXPECT_TRUE(busySeen);
+        EXPECT_FALSE(busyAtMessage);  // the message comes with the normal pointer
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (c.progress.isEmpty()) EXPECT_TRUE(labels.isEmpty());
+        else EXPECT_TRUE(labels.contains(c.progress)) << labels.join(',').toStdString();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
+    }
+    ui::Progress::SetDelayForTests(1000);
+}
 
 }  // namespace
