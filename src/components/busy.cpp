@@ -34,7 +34,7 @@ Progress::Progress(const QString& label, qint64 total, QWidget* owner)
 Progress::~Progress() { delete dialog_; }
 
 void Progress::Show() {
-    dialog_ = new QProgressDialog(label_, QString(), 0, 1000, owner_);
+    dialog_ = new QProgressDialog(label_, QString(), 0, 100, owner_);
     dialog_->setWindowTitle(ApplicationTitle());
     dialog_->setCancelButton(nullptr);
     dialog_->setWindowModality(Qt::WindowModal);
@@ -42,6 +42,8 @@ void Progress::Show() {
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumWidth(320);
+    // Without a cancel button the dialog keeps the height it had with one; fit it to its parts.
+    dialog_->resize(dialog_->sizeHint().expandedTo(QSize(320, 0)));
     dialog_->show();
 }
 
@@ -54,7 +56,7 @@ void Progress::Step(qint64 done) {
         if (clock_.elapsed() < g_delayMs) return;
         Show();
     }
-    int percent = int(qBound<qint64>(qint64(0), done_ * 1000 / total_, qint64(1000)));
+    int percent = int(qBound<qint64>(qint64(0), done_ * 100 / total_, qint64(100)));
     if (percent == lastPercent_) return;
     lastPercent_ = percent;
     dialog_->setValue(percent);
