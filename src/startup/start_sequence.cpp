@@ -170,6 +170,7 @@ std::unique_ptr<Started> StartUp() {
 
     auto splash = std::make_unique<formSplash>();
     splash->Load();
+    ui::PlaceOver(*splash, nullptr);
     ui::ShowModeless(*splash);
     WaitUntilPainted(*splash);
 

@@ -79,6 +79,29 @@ TEST(Forms, MessageHandlerScriptsAnswers) {
     EXPECT_EQ(ui::ApplicationTitle(), QStringLiteral("青禾日程表"));
 }
 
+TEST(Forms, ModalWindowIsTransientForItsOwnerCentredAndInsideTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint ownerAt;
+        bool centred;
+    };
+    for (const Case& c : {Case{screen.topLeft() + QPoint(50, 40), true},
+                          Case{screen.bottomRight() - QPoint(120, 80), false}}) {
+        ui::Form owner;
+        owner.setFixedSize(500, 400);
+        owner.move(c.ownerAt);
+        ui::ShowModeless(owner);
+        ui::Form child;
+        child.setFixedSize(300, 200);
+        QTimer::singleShot(0, &child, [&] { child.Unload(); });
+        ui::RunShowModal(child, &owner);
+        EXPECT_EQ(child.parentWidget(), &owner);
+        EXPECT_TRUE(screen.contains(child.frameGeometry())) << c.ownerAt.x();
+        if (c.centred) EXPECT_EQ(child.frameGeometry().center(), owner.frameGeometry().center());
+        owner.close();
+    }
+}
+
 // Shows a real box for the text; runs check on it once it is up, then closes it.
 void WithRealBox(const std::function<void()>& show, const std::function<void(QMessageBox&)>& check) {
     bool seen = false;
