@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "appstate/app_state.h"
 #include "appstate/program_icon.h"
@@ -40,6 +42,10 @@ void StartUpMessage(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     ui::Exclamation(text);
+}
+
+QString DamagedText(const QString& finding) {
+    return kDamaged.arg(QDir::toNativeSeparators(ProgramPath(QStringLiteral("PD.mdb"))), finding);
 }
 
 // The first row's jm, or the program folder's default skin.
@@ -71,17 +77,18 @@ void WaitUntilPainted(formSplash& splash) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-// For timing start-up from outside: ends the process right after the first paint of the
-// filled week's grid, printing nothing else.
-class QuitAfterFirstPaint : public QObject {
+// Runs f once, queued right after the first paint of the window's grid (the filled week).
+class AfterFirstPaint : public QObject {
 public:
-    explicit QuitAfterFirstPaint(QWidget* window) : window_(window) {}
+    AfterFirstPaint(QWidget* window, std::function<void()> f) : window_(window), f_(std::move(f)) {
+        qApp->installEventFilter(this);
+    }
     bool eventFilter(QObject* obj, QEvent* event) override {
-        if (!done_ && event->type() == QEvent::Paint && obj->isWidgetType()) {
+        if (f_ && event->type() == QEvent::Paint && obj->isWidgetType()) {
             auto* w = static_cast<QWidget*>(obj);
             if (w->window() == window_ && qobject_cast<QAbstractItemView*>(w->parentWidget())) {
-                done_ = true;
-                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+                qApp->removeEventFilter(this);
+                QTimer::singleShot(0, qApp, std::exchange(f_, {}));
             }
         }
         return false;
@@ -89,7 +96,7 @@ public:
 
 private:
     QWidget* window_;
-    bool done_ = false;
+    std::function<void()> f_;
 };
 }  // namespace
 
@@ -133,8 +140,11 @@ QString DamageFound(store::Database& db) {
     return findings.isEmpty() ? QString() : findings.first();
 }
 
+Started::~Started() = default;
+
 std::unique_ptr<Started> StartUp() {
     auto started = std::make_unique<Started>();
+    bool checkLater = false;
     try {
         started->db = std::make_unique<store::Database>();
         const QString path = ProgramPath(QStringLiteral("PD.mdb"));
@@ -146,20 +156,16 @@ std::unique_ptr<Started> StartUp() {
             started->db->Open(path);
         }
         SetAppDatabase(started->db.get());
-        QString skinFile;
-        QString damage;
         try {
-            skinFile = ReadSkinSetting(*started->db);
-            damage = DamageFound(*started->db);
+            SetSkinFile(ReadSkinSetting(*started->db));
+            checkLater = true;
         } catch (const std::exception&) {
             // A damaged file still opens the main window, from where a backup is restored.
-            damage = DamageFound(*started->db);
+            const QString damage = DamageFound(*started->db);
             if (damage.isEmpty()) throw;
-            skinFile = ProgramPath(QStringLiteral("DKW0.SKN"));
+            SetSkinFile(ProgramPath(QStringLiteral("DKW0.SKN")));
+            StartUpMessage(DamagedText(damage));
         }
-        SetSkinFile(skinFile);
-        if (!damage.isEmpty())
-            StartUpMessage(kDamaged.arg(QDir::toNativeSeparators(path), damage));
         const QString readOnly = WriteProblem(*started->db, ProgramFolder());
         if (!readOnly.isEmpty()) StartUpMessage(readOnly);
     } catch (const std::exception& e) {
@@ -179,6 +185,14 @@ std::unique_ptr<Started> StartUp() {
     ui::ShowModeless(*started->mainWindow);
 
     splash->Unload();
+    if (checkLater) {
+        // Reading a whole large file takes longer than the rest of the start: after the week.
+        store::Database* db = started->db.get();
+        started->afterFirstPaint = std::make_unique<AfterFirstPaint>(started->mainWindow.get(), [db] {
+            const QString damage = DamageFound(*db);
+            if (!damage.isEmpty()) StartUpMessage(DamagedText(damage));
+        });
+    }
     return started;
 }
 
@@ -187,11 +201,12 @@ int Main(QApplication& app) {
     app.setQuitOnLastWindowClosed(true);
     std::unique_ptr<Started> started = StartUp();
     if (!started) return 1;
-    std::unique_ptr<QuitAfterFirstPaint> timing;
-    if (qEnvironmentVariableIsSet("QINGHE_QUIT_AFTER_FIRST_PAINT")) {
-        timing = std::make_unique<QuitAfterFirstPaint>(started->mainWindow.get());
-        app.installEventFilter(timing.get());
-    }
+    // For timing the start from outside: the process ends right after the filled week's first
+    // paint (installed last, so it runs before the queued check).
+    std::unique_ptr<AfterFirstPaint> timing;
+    if (qEnvironmentVariableIsSet("QINGHE_QUIT_AFTER_FIRST_PAINT"))
+        timing = std::make_unique<AfterFirstPaint>(started->mainWindow.get(),
+                                                   [] { QCoreApplication::exit(0); });
     return app.exec();
 }
 

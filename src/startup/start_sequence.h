@@ -5,6 +5,7 @@
 #include <memory>
 
 class QApplication;
+class QObject;
 class Form0;
 namespace store {
 class Database;
@@ -20,8 +21,11 @@ bool SetUpApplication();
 // Steps before the event loop. On failure: the error's description in a message box and on
 // standard error, and nullptr (the program then ends without a window).
 struct Started {
+    ~Started();
     std::unique_ptr<store::Database> db;
     std::unique_ptr<Form0> mainWindow;
+    // The database's quick check, waiting for the first paint of the filled week.
+    std::unique_ptr<QObject> afterFirstPaint;
 };
 std::unique_ptr<Started> StartUp();
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QElapsedTimer>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,11 +207,12 @@ TEST_F(StartSequence, StartUpErrorAlsoGoesToStandardError) {
 }
 
 // Overwrites the page of one table's rows, so that the file opens but fails SQLite's check.
-void DamageTablePage(const QString& path) {
+void DamageTablePage(const QString& path, const char* table) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &h), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = 'HD'", -1, &st, nullptr);
+    sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     const int root = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
@@ -221,36 +223,45 @@ void DamageTablePage(const QString& path) {
     const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
     const qint64 page = qint64(root - 1) * pageSize;
     ASSERT_LT(page + pageSize, bytes.size());
-    // Keep the page header (a leaf of a table) and scramble the cell pointers behind it.
-    for (int i = 8; i < 64; ++i) bytes[page + i] = char(0xEE);
+    // Keep the page's kind (a leaf of a table) and scramble its cell count and pointers.
+    for (int i = 3; i < 64; ++i) bytes[page + i] = char(0xEE);
     f.seek(0);
     f.write(bytes);
 }
 
 TEST_F(StartSequence, DamagedDatabaseIsSaidAndTheMainWindowStillOpens) {
-    PrepareDatabase([](store::Database& db) {
-        store::Recordset rs = db.OpenTable("HD");
-        for (int i = 0; i < 40; ++i) {
-            rs.AddNew();
-            rs.Fields("HDBH") = QString::number(i);
-            rs.Fields("HDMC") = QStringLiteral("活动%1").arg(i);
-            rs.Fields("HDLB") = QStringLiteral("1-工作");
-            rs.Fields("SFWC") = 0;
-            rs.Fields("FRGB") = 0;
-            rs.Update();
-        }
-    });
-    DamageTablePage(File("PD.mdb"));
-    MessageRecorder messages;
-    testing::internal::CaptureStderr();
-    started = pd::StartUp();
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(started);
-    ASSERT_GE(messages.Count(), 1);
-    EXPECT_TRUE(messages.Texts().first().contains(QStringLiteral("已损坏")))
-        << messages.Texts().join('|').toStdString();
-    EXPECT_TRUE(messages.Texts().first().contains(QStringLiteral("恢复")));
-    EXPECT_EQ(VisibleWindows("Form0"), 1);
+    // HD: found by the check after the first paint; JM: found when start-up reads it.
+    for (const char* table : {"HD", "JM"}) {
+        QFile::remove(File("PD.mdb"));
+        PrepareDatabase([](store::Database& db) {
+            store::Recordset rs = db.OpenTable("HD");
+            for (int i = 0; i < 40; ++i) {
+                rs.AddNew();
+                rs.Fields("HDBH") = QString::number(i);
+                rs.Fields("HDMC") = QStringLiteral("活动%1").arg(i);
+                rs.Fields("HDLB") = QStringLiteral("1-工作");
+                rs.Fields("SFWC") = 0;
+                rs.Fields("FRGB") = 0;
+                rs.Update();
+            }
+        });
+        DamageTablePage(File("PD.mdb"), table);
+        MessageRecorder messages;
+        testing::internal::CaptureStderr();
+        started = pd::StartUp();
+        ASSERT_TRUE(started) << table;
+        QElapsedTimer waited;
+        waited.start();
+        while (messages.Count() == 0 && waited.elapsed() < 5000) QApplication::processEvents();
+        testing::internal::GetCapturedStderr();
+        ASSERT_GE(messages.Count(), 1) << table;
+        EXPECT_TRUE(messages.Texts().first().contains(QStringLiteral("已损坏")))
+            << messages.Texts().join('|').toStdString();
+        EXPECT_TRUE(messages.Texts().first().contains(QStringLiteral("恢复")));
+        EXPECT_EQ(VisibleWindows("Form0"), 1) << table;
+        started.reset();
+        pd::SetAppDatabase(nullptr);
+    }
 }
 
 TEST_F(StartSequence, SoundDatabasePassesTheCheck) {
