@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -202,11 +203,13 @@ int Main(QApplication& app) {
     std::unique_ptr<Started> started = StartUp();
     if (!started) return 1;
     // For timing the start from outside: the process ends right after the filled week's first
-    // paint (installed last, so it runs before the queued check).
+    // paint, before the queued check and without tearing down (installed last, so first).
     std::unique_ptr<AfterFirstPaint> timing;
     if (qEnvironmentVariableIsSet("QINGHE_QUIT_AFTER_FIRST_PAINT"))
-        timing = std::make_unique<AfterFirstPaint>(started->mainWindow.get(),
-                                                   [] { QCoreApplication::exit(0); });
+        timing = std::make_unique<AfterFirstPaint>(started->mainWindow.get(), [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
     return app.exec();
 }
 
