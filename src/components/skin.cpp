@@ -54,7 +54,9 @@ bool Skin::LoadSkin(const QString& path) {
 
 bool Skin::ApplySkin(QWidget* window) const {
     if (!loaded_ || !window) return false;
-    window->setStyleSheet(sheet_);
+    // Setting the same sheet again would re-polish every control of the window for nothing
+    // (the main window applies its skin at every activation).
+    if (window->styleSheet() != sheet_) window->setStyleSheet(sheet_);
     return true;
 }
 
