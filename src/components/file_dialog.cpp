@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "messages.h"
+
 namespace ui {
 namespace {
 FileDialogHook& Hook() {
@@ -29,7 +31,7 @@ bool FileDialog::ShowOpen() {
     if (Hook()) {
         chosen = Hook()(*this);
     } else {
-        QFileDialog dlg(QApplication::activeWindow(), DialogTitle, InitDir, QtFilter(Filter));
+        QFileDialog dlg(DialogOwner(), DialogTitle, InitDir, QtFilter(Filter));
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::AnyFile);  // a new name may be typed
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);

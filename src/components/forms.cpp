@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "messages.h"
@@ -74,11 +75,27 @@ void ShowModeless(Form& form) {
     }
 }
 
+void PlaceOver(QWidget& window, const QWidget* owner) {
+    QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    // The child's frame is not known before it is shown; the owner's is the best guess.
+    const QSize frameExtra =
+        owner ? owner->frameGeometry().size() - owner->geometry().size() : QSize(0, 0);
+    QRect frame(QPoint(0, 0), window.size() + frameExtra);
+    frame.moveCenter(owner ? owner->frameGeometry().center() : avail.center());
+    frame.moveLeft(qMax(avail.left(), qMin(frame.left(), avail.right() + 1 - frame.width())));
+    frame.moveTop(qMax(avail.top(), qMin(frame.top(), avail.bottom() + 1 - frame.height())));
+    window.move(frame.topLeft());  // a window's position is that of its frame
+}
+
 void RunShowModal(Form& form, Form* owner) {
     form.Load();
+    // A parent makes the window transient for its owner, so the window manager keeps it above.
     if (owner && form.parentWidget() != owner) {
         form.setParent(owner, form.windowFlags() | Qt::Window);
     }
+    PlaceOver(form, owner);
     form.setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     QObject::connect(&form, &Form::Unloaded, &loop, &QEventLoop::quit);

@@ -54,6 +54,10 @@ QPushButton* TwipsButton(const QString& text, QWidget* parent, int x, int y, int
 // A label at a place in twips, as large as its text.
 QLabel* TwipsLabel(const QString& text, QWidget* parent, int x, int y);
 
+// Centres the window over its owner (over the screen without one), inside the screen's
+// available area.
+void PlaceOver(QWidget& window, const QWidget* owner);
+
 // Shows without owner; the first activation runs before this returns.
 void ShowModeless(Form& form);
 // Loads (when not loaded), shows modally with owner and waits until it is closed; then queues

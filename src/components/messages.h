@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace ui {
 
 enum class MessageKind { Exclamation, YesNo, Plain };
@@ -13,6 +15,8 @@ enum class MessageKind { Exclamation, YesNo, Plain };
 using MessageHandler = std::function<bool(MessageKind kind, const QString& text)>;
 void SetMessageHandler(MessageHandler handler);  // empty: the real boxes
 QString ApplicationTitle();                      // "青禾日程表"
+// The window a box or dialog belongs to: the active modal window, else the active window.
+QWidget* DialogOwner();
 
 void Exclamation(const QString& text);  // exclamation icon, OK
 // Yes and No, no icon; true only for Yes. defaultNo makes No the button Enter presses, for

@@ -1,5 +1,6 @@
 #include "text_forms.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
@@ -94,6 +95,12 @@ void InstallFontSubstitutions() {
         QFont::insertSubstitutions(QStringLiteral("楷体_GB2312"), kai);
         QFont::insertSubstitutions(QStringLiteral("楷体"), kai);
     }
+}
+
+void InstallDefaultFont() {
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
 }
 
 }  // namespace ui

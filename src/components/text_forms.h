@@ -26,5 +26,7 @@ QString TimeBlockText(const QTime& start, const QTime& end, const QString& sep,
 
 // The fonts the windows ask for by name (宋体, 黑体, 楷体_GB2312) mapped to installed ones.
 void InstallFontSubstitutions();
+// The font of every control that sets none: 宋体 9 pt, as a Simplified-Chinese desktop gives.
+void InstallDefaultFont();
 
 }  // namespace ui

@@ -46,3 +46,9 @@ void formSplash::Form_Load() {
         setWindowTitle(QStringLiteral("青禾日程表2.8版"));
     });
 }
+
+void formSplash::paintEvent(QPaintEvent* event) {
+    ui::Form::paintEvent(event);
+    painted_ = true;
+    emit Painted();
+}

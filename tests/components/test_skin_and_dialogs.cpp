@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QEvent>
+#include <QPushButton>
 #include <QWidget>
 
 #include "components/date_picker.h"
@@ -32,6 +34,35 @@ TEST(Skin, AppliesAReadableFileAndIgnoresTheRest) {
     pd::ApplyCurrentSkin(skin, &w);
     EXPECT_EQ(w.styleSheet(), "QPushButton { color: red; }");
     pd::SetSkinFile(QString());
+}
+
+// The main window applies its skin at every activation: the same sheet again changes nothing
+// and re-styles no control.
+TEST(Skin, SameSkinAgainLeavesTheControlsAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.skn");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QPushButton { color: red; }");
+    f.close();
+    QWidget w;
+    auto* b = new QPushButton("x", &w);
+    ui::Skin skin;
+    ASSERT_TRUE(skin.LoadSkin(path));
+    skin.ApplySkin(&w);
+    w.show();
+    struct Counter : QObject {
+        int styleChanges = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::StyleChange) ++styleChanges;
+            return false;
+        }
+    } counter;
+    b->installEventFilter(&counter);
+    ASSERT_TRUE(skin.LoadSkin(path));
+    EXPECT_TRUE(skin.ApplySkin(&w));
+    EXPECT_EQ(counter.styleChanges, 0);
+    EXPECT_EQ(w.styleSheet(), "QPushButton { color: red; }");
 }
 
 TEST(FileDialog, HookChoosesAndCancelKeepsTheEarlierName) {

@@ -31,6 +31,12 @@ INSERT INTO BW VALUES ('$today','给妈妈打电话');
 INSERT INTO MM VALUES ('$today','$tomorrow','冲刺周');
 SQL
 
+# The program takes no command line: Qt's own options change nothing (-widgetcount would
+# report the widgets left at exit). The program ends after its first painted week.
+out=$(QT_QPA_PLATFORM=offscreen QINGHE_QUIT_AFTER_FIRST_PAINT=1 timeout 60 "$work/dist/qinghe" \
+  -widgetcount -reverse -stylesheet /nonexistent 2>&1) || { echo "start with arguments failed: $out"; exit 1; }
+if grep -q "Widgets left" <<<"$out"; then echo "Qt acted on a command-line option"; exit 1; fi
+
 export QT_QPA_PLATFORM=xcb
 shot="$bin/e2e_main_window.png"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

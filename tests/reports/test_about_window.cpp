@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include "components/forms.h"
 
 #include "components/file_dialog.h"
 #include "reports/about_window.h"
@@ -147,6 +150,27 @@ TEST_F(AboutWindow, AFailingSkinTableKeepsSkinFileAndLook) {
     EXPECT_TRUE(msgs.Last().contains(QStringLiteral("JM"))) << msgs.Last().toStdString();
     EXPECT_EQ(pd::SkinFile(), pf.File("DKW0.SKN"));
     EXPECT_EQ(form.styleSheet(), kDefaultSheet);
+}
+
+// Opened from the main window as the user does, the window's own background is the skin's
+// from its first paint.
+TEST(AboutWindowLook, BackgroundIsSkinnedFromTheFirstPaint) {
+    ProgramFolder pf;
+    QFile::copy(QStringLiteral(QINGHE_SOURCE_DIR "/skins/DKW0.SKN"), pf.File("DKW0.SKN"));
+    ui::Form owner;
+    ui::Skin ownerSkin;
+    pd::ApplyCurrentSkin(ownerSkin, &owner);
+    owner.setFixedSize(700, 500);
+    ui::ShowModeless(owner);
+    formgyqh about;
+    QColor seen;
+    QTimer::singleShot(0, &about, [&] {
+        seen = about.grab().toImage().pixelColor(4, about.height() - 4);
+        about.Unload();
+    });
+    ui::RunShowModal(about, &owner);
+    EXPECT_EQ(seen.name(), QStringLiteral("#eef5e6"));
+    owner.close();
 }
 
 }  // namespace

@@ -5,6 +5,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QCalendarWidget>
+#include <QLocale>
+#include <QElapsedTimer>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "components/date_picker.h"
 
 #include "startup/splash_window.h"
 #include "startup/start_sequence.h"
@@ -170,6 +178,168 @@ TEST_F(StartSequence, SplashIsUpWhileTheMainWindowBuildsAndGoneAfter) {
     EXPECT_EQ(mainWindowsDuringRebuild, 1);
     EXPECT_EQ(VisibleWindows("formSplash"), 0);
     EXPECT_EQ(VisibleWindows("Form0"), 1);
+}
+
+TEST_F(StartSequence, EmptyDatabaseFileIsMadeAnew) {
+    QFile f(File("PD.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    MessageRecorder messages;
+    started = pd::StartUp();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join('|').toStdString();
+    EXPECT_EQ(pd::AppDatabase().OpenTable("JM").RecordCount(), 0);
+    EXPECT_GT(QFileInfo(File("PD.mdb")).size(), 0);
+}
+
+TEST_F(StartSequence, StartUpErrorAlsoGoesToStandardError) {
+    QFile f(File("PD.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    MessageRecorder messages;
+    testing::internal::CaptureStderr();
+    started = pd::StartUp();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(err.c_str()).trimmed(), messages.Last());
+}
+
+// Overwrites the page of one table's rows, so that the file opens but fails SQLite's check.
+void DamageTablePage(const QString& path, const char* table) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const int root = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+    const qint64 page = qint64(root - 1) * pageSize;
+    ASSERT_LT(page + pageSize, bytes.size());
+    // Keep the page's kind (a leaf of a table) and scramble its cell count and pointers.
+    for (int i = 3; i < 64; ++i) bytes[page + i] = char(0xEE);
+    f.seek(0);
+    f.write(bytes);
+}
+
+TEST_F(StartSequence, DamagedDatabaseIsSaidAndTheMainWindowStillOpens) {
+    // HD: found by the check after the first paint; JM: found when start-up reads it.
+    for (const char* table : {"HD", "JM"}) {
+        QFile::remove(File("PD.mdb"));
+        PrepareDatabase([](store::Database& db) {
+            store::Recordset rs = db.OpenTable("HD");
+            for (int i = 0; i < 40; ++i) {
+                rs.AddNew();
+                rs.Fields("HDBH") = QString::number(i);
+                rs.Fields("HDMC") = QStringLiteral("活动%1").arg(i);
+                rs.Fields("HDLB") = QStringLiteral("1-工作");
+                rs.Fields("SFWC") = 0;
+                rs.Fields("FRGB") = 0;
+                rs.Update();
+            }
+        });
+        DamageTablePage(File("PD.mdb"), table);
+        MessageRecorder messages;
+        testing::internal::CaptureStderr();
+        started = pd::StartUp();
+        ASSERT_TRUE(started) << table;
+        QElapsedTimer waited;
+        waited.start();
+        while (messages.Count() == 0 && waited.elapsed() < 5000) QApplication::processEvents();
+        testing::internal::GetCapturedStderr();
+        ASSERT_GE(messages.Count(), 1) << table;
+        EXPECT_TRUE(messages.Texts().first().contains(QStringLiteral("已损坏")))
+            << messages.Texts().join('|').toStdString();
+        EXPECT_TRUE(messages.Texts().first().contains(QStringLiteral("恢复")));
+        EXPECT_EQ(VisibleWindows("Form0"), 1) << table;
+        started.reset();
+        pd::SetAppDatabase(nullptr);
+    }
+}
+
+TEST_F(StartSequence, SoundDatabasePassesTheCheck) {
+    PrepareDatabase([](store::Database&) {});
+    store::Database db;
+    db.Open(File("PD.mdb"));
+    EXPECT_EQ(pd::DamageFound(db), QString());
+    EXPECT_EQ(pd::WriteProblem(db, dir.path()), QString());
+}
+
+// Root writes any file, so the read-only cases run as an unprivileged user in a child.
+TEST_F(StartSequence, ReadOnlyDatabaseOrFolderIsSaidOnceAndTheProgramGoesOn) {
+    PrepareDatabase([](store::Database&) {});
+    struct Case {
+        const char* what;
+        QFile::Permissions file, folder;
+        const char* says;
+    };
+    const QFile::Permissions r = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions x = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions w = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const std::vector<Case> cases = {
+        {"read-only file", r, r | x | w, "只读"},
+        {"read-only folder", r | w, r | x, "不能写入"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFile::setPermissions(File("PD.mdb"), c.file));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), c.folder));
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            MessageRecorder messages;
+            auto s = pd::StartUp();
+            const bool said = messages.Count() == 1 &&
+                              messages.Last().contains(QString::fromUtf8(c.says)) &&
+                              messages.Last().contains(QStringLiteral("保存都将失败"));
+            if (!said) fprintf(stderr, "%s: %s\n", c.what, qPrintable(messages.Texts().join('|')));
+            _exit(!s ? 4 : said ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        QFile::setPermissions(dir.path(), r | x | w);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    }
+}
+
+TEST_F(StartSequence, SplashIsPaintedBeforeTheMainWindowsWork) {
+    PrepareDatabase([](store::Database& db) { db.Execute("DROP TABLE SJ"); });
+    bool paintedDuringRebuild = false;
+    ui::SetMessageHandler([&](ui::MessageKind, const QString&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<formSplash*>(w)) paintedDuringRebuild = s->WasPainted();
+        return false;
+    });
+    started = pd::StartUp();
+    ui::SetMessageHandler({});
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(paintedDuringRebuild);
+}
+
+TEST(Application, SpeaksChineseWhateverTheMachinesLocale) {
+    EXPECT_TRUE(pd::SetUpApplication());
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("打开"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"),
+              QStringLiteral("打印预览"));
+    EXPECT_EQ(QLocale().name(), "zh_CN");
+    ui::DatePicker picker;
+    const QLocale pop = picker.calendarWidget()->locale();
+    EXPECT_EQ(pop.standaloneMonthName(12), QStringLiteral("十二月"));
+    EXPECT_EQ(pop.dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+    // The fixed forms stay as they are.
+    picker.SetValue(QDate(2026, 12, 7));
+    EXPECT_EQ(picker.text(), "2026-12-07");
+    const QFont font = QApplication::font();
+    EXPECT_EQ(font.family(), QStringLiteral("宋体"));
+    EXPECT_EQ(font.pointSizeF(), 9.0);
 }
 
 TEST(Splash, CaptionAndTexts) {
