@@ -46,6 +46,7 @@ const QString kMemoGap = QStringLiteral("        ");
 const QString kCorner = QStringLiteral("时间\\日期");
 const QString kClearQuestion = QStringLiteral(
     "清空操作将删除所有的活动计划、备忘录和每周命名,清空前最好进行备份,真的要清空全部计划吗?");
+const QString kClearedButNotShown = QStringLiteral("全部计划已清空。重新显示本周时出错：");
 const QString kLayoutFile = QStringLiteral("JH.PZT");
 const QString kSongti = QStringLiteral("宋体");
 
@@ -85,7 +86,8 @@ void PlaceTwips(QWidget* w, int x, int y, int width, int height) {
 
 QString TextOf(const store::Field& f) { return f.IsNull() ? QString() : f.Value().toString(); }
 
-QTime TimeOf(const store::Field& f) { return f.IsNull() ? QTime() : store::ToTime(f.Value()); }
+// Another program may have stored a full date and time in a time-of-day field.
+QTime TimeOf(const store::Field& f) { return f.IsNull() ? QTime() : store::TimeOfDay(f.Value()); }
 
 // Header text of a day: MM月DD日, a line break, the weekday.
 QString HeaderText(const QDate& d) {
@@ -355,7 +357,7 @@ void Form0::CmdA_Click(int Index) {
 }
 
 void Form0::Command9_Click() {
-    if (!ui::YesNo(kClearQuestion)) return;
+    if (!ui::YesNo(kClearQuestion, /*defaultNo=*/true)) return;
     store::Database& db = pd::AppDatabase();
     {
         store::Transaction t(db);
@@ -365,7 +367,12 @@ void Form0::Command9_Click() {
         db.Execute(kDeleteSkinSetting);
         t.Commit();
     }
-    FillWeek();
+    // The deletions stand; a failure from here on is only the week not being shown again.
+    try {
+        FillWeek();
+    } catch (const std::exception& e) {
+        ui::Exclamation(kClearedButNotShown + QString::fromUtf8(e.what()));
+    }
 }
 
 void Form0::Command99_Click() { Unload(); }

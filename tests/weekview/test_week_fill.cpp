@@ -47,6 +47,18 @@ TEST(WeekFill, TimeColumnInTextOrderOfBlockNumbers) {
     EXPECT_EQ(g->CurrentCol(), 1);
 }
 
+// Another program may have stored full dates in the time-of-day fields: their time of day shows.
+TEST(WeekFill, TimeColumnTakesTheTimeOfDayOfFullDates) {
+    WeekFixture fx(false);
+    fx.pf.Exec("INSERT INTO SJ (SJKH, SJKM, SJ0, SJ1) VALUES (?, ?, ?, ?)",
+               {QStringLiteral("5"), QStringLiteral("全日"), QDate(2024, 5, 6),
+                QDateTime(QDate(2024, 5, 6), QTime(8, 30))});
+    auto w = fx.OpenWindow();
+    EXPECT_EQ(fx.msgs.Count(), 0) << fx.msgs.Last().toStdString();
+    ASSERT_EQ(w->Cell1->Rows(), 2);
+    EXPECT_EQ(w->Cell1->GetCellText(0, 1), "00:00-08:30\r全日");
+}
+
 TEST(WeekFill, HeadersAreTheSevenDaysFromThePickedDate) {
     WeekFixture fx;
     auto w = fx.OpenWindow();
