@@ -21,10 +21,10 @@
 namespace {
 
 // The main window's statements, word for word.
-const char* const kMemo = "SELECT * FROM BW WHERE RQ = ? ORDER BY rowid";
-const char* const kWeekName = "SELECT * FROM MM WHERE KSRQ <= ? AND JSRQ >= ? ORDER BY rowid";
-const char* const kSlot = "SELECT * FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid";
-const char* const kActivity = "SELECT * FROM HD WHERE HDMC = ? ORDER BY rowid";
+const char* const kMemo = "SELECT Memo FROM BW WHERE RQ = ? ORDER BY rowid";
+const char* const kWeekName = "SELECT MM FROM MM WHERE KSRQ <= ? AND JSRQ >= ? ORDER BY rowid";
+const char* const kSlot = "SELECT HDMC, HDYQ FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid";
+const char* const kActivity = "SELECT FRGB FROM HD WHERE HDMC = ? ORDER BY rowid";
 
 constexpr ui::ColorRef kBlack = ui::RGB(0, 0, 0);
 constexpr ui::ColorRef kWhite = ui::RGB(255, 255, 255);
@@ -71,12 +71,12 @@ public:
         const QByteArray key = ui::DateKey(picked).toUtf8();
         Bind(memo_, 1, key);
         QString caption = QStringLiteral("   青禾日程表2.8版   ") + ui::DateKey(picked);
-        if (sqlite3_step(memo_) == SQLITE_ROW) caption += QStringLiteral("        ") + Text(memo_, 1);
+        if (sqlite3_step(memo_) == SQLITE_ROW) caption += QStringLiteral("        ") + Text(memo_, 0);
         sqlite3_reset(memo_);
         window.setWindowTitle(caption);
         Bind(name_, 1, key);
         Bind(name_, 2, key);
-        weekName.setText(sqlite3_step(name_) == SQLITE_ROW ? Text(name_, 2) : QString());
+        weekName.setText(sqlite3_step(name_) == SQLITE_ROW ? Text(name_, 0) : QString());
         sqlite3_reset(name_);
 
         for (int k = 1; k <= 7; ++k) grid.SetCellText(k, 0, HeaderText(picked.addDays(k - 1)));
@@ -90,13 +90,13 @@ public:
                 Bind(slot_, 1, grid.GetCellTag(0, r).toUtf8());
                 Bind(slot_, 2, day);
                 if (sqlite3_step(slot_) == SQLITE_ROW) {
-                    const QString activity = Text(slot_, 2);
-                    grid.SetCellText(k, r, activity + QLatin1Char('\r') + Text(slot_, 3));
+                    const QString activity = Text(slot_, 0);
+                    grid.SetCellText(k, r, activity + QLatin1Char('\r') + Text(slot_, 1));
                     grid.SetCellTag(k, r, activity);
                     sqlite3_reset(slot_);
                     Bind(activity_, 1, activity.toUtf8());
                     if (sqlite3_step(activity_) == SQLITE_ROW)
-                        grid.SetCellColors(k, r, ui::ColorRef(sqlite3_column_int64(activity_, 4)),
+                        grid.SetCellColors(k, r, ui::ColorRef(sqlite3_column_int64(activity_, 0)),
                                            kPlanBack);
                     else
                         grid.SetCellColors(k, r, kBlack, kWhite);

@@ -25,16 +25,17 @@ namespace {
 // Every time block, in text order of its number (1, 10, 2).
 const QString kSelectTimeBlocks = QStringLiteral("SELECT * FROM SJ ORDER BY SJKH, rowid");
 // Parameter: the picked date. rowid gives the table's own order, so "first" is the first stored.
-const QString kSelectMemoOfDate = QStringLiteral("SELECT * FROM BW WHERE RQ = ? ORDER BY rowid");
+// Each query of the week fill reads only the columns it shows, by position.
+const QString kSelectMemoOfDate = QStringLiteral("SELECT Memo FROM BW WHERE RQ = ? ORDER BY rowid");
 // Parameters: the picked date twice.
 const QString kSelectWeekNameOfDate =
-    QStringLiteral("SELECT * FROM MM WHERE KSRQ <= ? AND JSRQ >= ? ORDER BY rowid");
+    QStringLiteral("SELECT MM FROM MM WHERE KSRQ <= ? AND JSRQ >= ? ORDER BY rowid");
 // Parameters: block number, date.
 const QString kSelectSlotPlans =
-    QStringLiteral("SELECT * FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid");
+    QStringLiteral("SELECT HDMC, HDYQ FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid");
 // Parameter: activity name.
 const QString kSelectActivityByName =
-    QStringLiteral("SELECT * FROM HD WHERE HDMC = ? ORDER BY rowid");
+    QStringLiteral("SELECT FRGB FROM HD WHERE HDMC = ? ORDER BY rowid");
 const QString kDeleteAllPlans = QStringLiteral("DELETE FROM JH");
 const QString kDeleteAllMemos = QStringLiteral("DELETE FROM BW");
 const QString kDeleteAllWeekNames = QStringLiteral("DELETE FROM MM");
@@ -232,6 +233,8 @@ void Form0::Rebuild() {
     Cell1->SetDefaultFont(8, false, kSongti);
     Cell1->SetCellText(0, 0, kCorner);
     for (int c = 0; c < kCols; ++c) Cell1->SetCellWrap(c, -2, 1);
+    // One file lock for all the rebuild's reads instead of one a statement.
+    store::ReadTransaction reads(pd::AppDatabase());
     FillTimeColumn();
     FillWeek();
 }
@@ -269,6 +272,8 @@ void Form0::FillTimeColumn() {
 
 void Form0::FillWeek() {
     store::Database& db = pd::AppDatabase();
+    // Some 7 x blocks queries: one file lock for all of them instead of one each.
+    store::ReadTransaction reads(db);
     const QDate picked = D1->Value();
 
     Lxq->setText(ui::WeekdayText(picked));
@@ -276,12 +281,12 @@ void Form0::FillWeek() {
     {
         store::Recordset memo = db.OpenRecordset(kSelectMemoOfDate, {picked});
         QString caption = kFillCaption + ui::DateKey(picked);
-        if (memo.RecordCount() > 0) caption += kMemoGap + TextOf(memo.Fields(QStringLiteral("Memo")));
+        if (memo.RecordCount() > 0) caption += kMemoGap + TextOf(memo.Fields(0));
         setWindowTitle(caption);
     }
     {
         store::Recordset name = db.OpenRecordset(kSelectWeekNameOfDate, {picked, picked});
-        Lmm->setText(name.RecordCount() > 0 ? TextOf(name.Fields(QStringLiteral("MM"))) : QString());
+        Lmm->setText(name.RecordCount() > 0 ? TextOf(name.Fields(0)) : QString());
     }
 
     for (int k = 1; k <= 7; ++k) Cell1->SetCellText(k, 0, HeaderText(picked.addDays(k - 1)));
@@ -296,15 +301,15 @@ void Form0::FillWeek() {
             const QString block = Cell1->GetCellTag(0, r);
             RsSlotPlan = db.OpenRecordset(kSelectSlotPlans, {block, day});
             if (RsSlotPlan.RecordCount() > 0) {
-                const QString activity = TextOf(RsSlotPlan.Fields(QStringLiteral("HDMC")));
+                const QString activity = TextOf(RsSlotPlan.Fields(0));
                 Cell1->SetCellText(k, r, activity + QLatin1Char('\r') +
-                                             TextOf(RsSlotPlan.Fields(QStringLiteral("HDYQ"))));
+                                             TextOf(RsSlotPlan.Fields(1)));
                 Cell1->SetCellTag(k, r, activity);
                 store::Recordset hd = db.OpenRecordset(kSelectActivityByName, {activity});
                 if (hd.RecordCount() == 0) {
                     Cell1->SetCellColors(k, r, kBlack, kWhite);
                 } else {
-                    const store::Field color = hd.Fields(QStringLiteral("FRGB"));
+                    const store::Field color = hd.Fields(0);
                     const auto text = ui::ColorRef(color.IsNull() ? 0 : color.Value().toLongLong());
                     Cell1->SetCellColors(k, r, text, kPlanBack);
                 }

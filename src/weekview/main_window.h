@@ -42,7 +42,7 @@ public:
     QPushButton* Cm4 = nullptr;        // >>
 
     store::Recordset RsTimeBlocks;  // all time blocks, from the last FillTimeColumn
-    store::Recordset RsSlotPlan;    // plans of the slot FillWeek looked up last
+    store::Recordset RsSlotPlan;    // activity and requirement of the slot FillWeek looked up last
 
     void Form_Load() override;
     void Form_Activate() override;
