@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -74,6 +75,7 @@ constexpr int kButtonStep = 480;
 constexpr int kTop = 120;
 constexpr int kColumnX = kGridWidth + (kClientWidth - kGridWidth - kButtonWidth) / 2;
 constexpr int kNavSize = 360;
+constexpr int kWeekNameHeight = 810;  // three lines of 10.5 pt
 
 QFont ButtonFont() {
     QFont f(kSongti);
@@ -100,6 +102,47 @@ QString HeaderText(const QDate& d) {
 
 }  // namespace
 
+void ElidedLabel::SetFullText(const QString& text) {
+    full_ = text;
+    Elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    Elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) Elide();
+}
+
+bool ElidedLabel::Fits(const QString& text) const {
+    const QRect box = contentsRect();
+    const QRect need = fontMetrics().boundingRect(box, Qt::TextWordWrap | int(alignment()), text);
+    return need.height() <= box.height() && need.width() <= box.width();
+}
+
+void ElidedLabel::Elide() {
+    QString shown = full_;
+    if (!Fits(full_)) {
+        // The longest start of the text that fits with the ellipsis after it.
+        const QChar ellipsis(0x2026);
+        qsizetype lo = 0, hi = full_.size() - 1;
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (Fits(full_.left(mid) + ellipsis)) lo = mid; else hi = mid - 1;
+        }
+        // Never split a surrogate pair.
+        if (lo > 0 && full_[lo - 1].isHighSurrogate()) --lo;
+        shown = full_.left(lo) + ellipsis;
+    }
+    // As rich text, so that a long tooltip wraps instead of running off the screen.
+    setToolTip(shown == full_ ? QString()
+                              : QStringLiteral("<p>") + full_.toHtmlEscaped() + QStringLiteral("</p>"));
+    if (text() != shown) setText(shown);
+}
+
 Form0::Form0(QWidget* parent) : ui::Form(parent) {
     SetClientSize(kClientWidth, kClientHeight);
 
@@ -125,17 +168,18 @@ Form0::Form0(QWidget* parent) : ui::Form(parent) {
     Command9 = button(QStringLiteral("清空计划"), y += kButtonStep);
     Command98 = button(QStringLiteral("关于青禾"), y += kButtonStep);
 
-    // Week names can be long: two lines.
-    Lmm = new QLabel(this);
+    // Week names can be long: three lines, then cut with the whole name as tooltip.
+    Lmm = new ElidedLabel(this);
     Lmm->setFont(buttonFont);
     Lmm->setAlignment(Qt::AlignCenter);
     Lmm->setWordWrap(true);
-    PlaceTwips(Lmm, kGridWidth + 30, y += kButtonHeight + 120, kClientWidth - kGridWidth - 60, 540);
+    PlaceTwips(Lmm, kGridWidth + 30, y += kButtonHeight + 120, kClientWidth - kGridWidth - 60,
+               kWeekNameHeight);
 
     Lxq = new QLabel(this);
     Lxq->setFont(buttonFont);
     Lxq->setAlignment(Qt::AlignCenter);
-    PlaceTwips(Lxq, kColumnX, y += 600, kButtonWidth, 300);
+    PlaceTwips(Lxq, kColumnX, y += kWeekNameHeight + 60, kButtonWidth, 300);
 
     // As wide as the four navigation buttons, so that the whole date shows in any font.
     D1 = new ui::DatePicker(this);
@@ -286,7 +330,7 @@ void Form0::FillWeek() {
     }
     {
         store::Recordset name = db.OpenRecordset(kSelectWeekNameOfDate, {picked, picked});
-        Lmm->setText(name.RecordCount() > 0 ? TextOf(name.Fields(0)) : QString());
+        Lmm->SetFullText(name.RecordCount() > 0 ? TextOf(name.Fields(0)) : QString());
     }
 
     for (int k = 1; k <= 7; ++k) Cell1->SetCellText(k, 0, HeaderText(picked.addDays(k - 1)));

@@ -158,6 +158,39 @@ TEST(WeekFill, CaptionWeekNameAndWeekdayOfThePickedDate) {
     EXPECT_EQ(fx.msgs.Count(), 0);
 }
 
+// A week name holds up to 100 characters: what does not fit ends in "…", the whole name is
+// the tooltip, and a name of some twenty characters shows whole.
+TEST(WeekFill, LongWeekNamesFitTheirLabelAndShowWholeAsTooltip) {
+    WeekFixture fx;
+    const QString twenty = QStringLiteral("第二学期期中考试复习与实验报告周一到周五");
+    QString hundred;
+    while (hundred.size() < 100) hundred += QStringLiteral("很长的每周命名Long");
+    hundred.truncate(100);
+    fx.AddWeekName(QDate(2008, 1, 1), QDate(2008, 1, 7), twenty);
+    fx.AddWeekName(QDate(2008, 2, 1), QDate(2008, 2, 7), hundred);
+    auto w = fx.OpenWindow(QDate(2008, 1, 1));
+    QLabel* l = w->Lmm;
+    auto fits = [l] {
+        const QRect box = l->contentsRect();
+        const QRect need = l->fontMetrics().boundingRect(
+            box, Qt::TextWordWrap | int(l->alignment()), l->text());
+        return need.height() <= box.height() && need.width() <= box.width();
+    };
+    EXPECT_EQ(l->text(), twenty);
+    EXPECT_TRUE(fits());
+
+    w->D1->SetValue(QDate(2008, 2, 1));
+    EXPECT_EQ(l->toolTip(), "<p>" + hundred.toHtmlEscaped() + "</p>");  // wraps on screen
+    ASSERT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
+    EXPECT_TRUE(hundred.startsWith(l->text().chopped(1)));
+    EXPECT_GT(l->text().size(), 10);
+    EXPECT_TRUE(fits());
+
+    w->D1->SetValue(QDate(2008, 3, 1));  // no name: nothing, and no stale tooltip
+    EXPECT_EQ(l->text(), "");
+    EXPECT_EQ(l->toolTip(), "");
+}
+
 TEST(WeekFill, AsksTheDatabaseOncePerCellAndOncePerPlanShown) {
     WeekFixture fx;
     auto w = fx.OpenWindow();
