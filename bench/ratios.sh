@@ -14,7 +14,8 @@
 # table. Databases come from bench/bench_data.* into build/bench-data ($QINGHE_BENCH_DATA).
 #
 # Usage: bench/ratios.sh [repetitions (default 9)] [extra benchmark flags, e.g.
-#        --benchmark_filter=week_fill]
+#        --benchmark_filter=week_fill]; JOBS sets the build's parallel jobs (default 4).
+# The JSON of each program stays in build/release/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps="${1:-9}"
@@ -24,7 +25,7 @@ export QINGHE_BENCH_DATA="${QINGHE_BENCH_DATA:-$PWD/build/bench-data}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQINGHE_BENCH=ON -DQINGHE_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"${JOBS:-4}" >/dev/null
 "$build/bench/generate_bench_data" >/dev/null
 
 out="$build/bench-results"
