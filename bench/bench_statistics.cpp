@@ -76,8 +76,18 @@ public:
     }
 
     void Compute(const QDate& first, const QDate& last) {
+        // The same grid set-up as the window's.
         grid.SetCols(5);
         grid.SetRows(0);
+        grid.SetViewingOptions();
+        grid.SetDefaultRowHeight(29);
+        grid.SetDefaultFont(8, false, QStringLiteral("宋体"));
+        const int widths[5] = {90, 180, 140, 90, 100};
+        const char* titles[5] = {"类别", "活动", "总时间", "次数", "百分比％"};
+        for (int c = 0; c < 5; ++c) {
+            grid.SetColWidth(c, widths[c]);
+            grid.SetCellText(c, -1, QString::fromUtf8(titles[c]));
+        }
         const QByteArray from = ui::DateKey(first).toUtf8(), to = ui::DateKey(last).toUtf8();
         Bind(category_, from, to);
         struct Row {
@@ -94,13 +104,14 @@ public:
         if (rows.empty()) return;
         sum.setText(QStringLiteral("从") + ui::ShortDate(first) + QStringLiteral("到") +
                     ui::ShortDate(last) + QStringLiteral("作息总时间为:") + HoursMinutes(total));
-        for (auto& l : perCategory) l.clear();
+        for (auto& l : perCategory) l.clear(), l.adjustSize();
         for (const Row& r : rows)
             for (int k = 0; k < 6; ++k)
                 if (r.category == kCategories[k]) {
                     perCategory[k].setText(QStringLiteral("共") + HoursMinutes(r.minutes) +
                                            QStringLiteral(" 占") + Share(r.minutes, total) +
                                            QStringLiteral("%"));
+                    perCategory[k].adjustSize();
                     bars[k] = FloorDiv(r.minutes * 3600, total);
                 }
         Bind(activity_, from, to);

@@ -36,18 +36,21 @@ for bin in "$build"/bench/bench_*; do
   name="$(basename "$bin")"
   echo "running $name ..." >&2
   "$bin" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" >/dev/null 2>"$out/$name.log" ||
+    --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" >"$out/$name.log" 2>&1 ||
+    grep -q "Failed to match any benchmarks" "$out/$name.log" ||  # a filter that leaves none
     echo "  $name failed, see $out/$name.log" >&2
 done
 
 python3 - "$out" <<'PY'
-import json, glob, re, statistics, sys
+import glob, json, os, re, statistics, sys
 from collections import defaultdict
 
 runs = defaultdict(lambda: defaultdict(dict))  # (op, size) -> side -> repetition -> seconds
 errors = []
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
+    if os.path.getsize(path) == 0:  # no benchmark of this program was selected
+        continue
     try:
         data = json.load(open(path))
     except ValueError:
