@@ -13,24 +13,27 @@
 namespace {
 
 // A plan lasts as long as its block, in whole minutes of the hours and minutes of SJ0 and SJ1
-// (seconds do not count; a block that ends before it starts is negative). Inner joins: a plan
-// whose block or activity is gone counts nowhere. Parameters: first and last date, both included.
-const QString kSelectPerCategory = QStringLiteral(
-    "SELECT HD.HDLB,"
-    " SUM((CAST(strftime('%H', SJ.SJ1) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ1) AS INTEGER))"
-    " - (CAST(strftime('%H', SJ.SJ0) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ0) AS INTEGER))) AS SJ"
-    " FROM (JH INNER JOIN SJ ON JH.SJKH = SJ.SJKH) INNER JOIN HD ON JH.HDMC = HD.HDMC"
+// (seconds do not count; a block that ends before it starts is negative). Each block's length
+// is worked out once, not once per plan. Inner joins: a plan whose block or activity is gone
+// counts nowhere; a block number or activity name stored twice counts the plan once per row.
+// Parameters: first and last date, both included.
+#define QINGHE_BLOCK_LENGTHS                                                                   \
+    "WITH L(SJKH, LEN) AS MATERIALIZED (SELECT SJKH,"                                        \
+    " (CAST(strftime('%H', SJ1) AS INTEGER) * 60 + CAST(strftime('%M', SJ1) AS INTEGER))"    \
+    " - (CAST(strftime('%H', SJ0) AS INTEGER) * 60 + CAST(strftime('%M', SJ0) AS INTEGER))" \
+    " FROM SJ) "
+#define QINGHE_PLANS_OF_PERIOD                                                 \
+    " FROM (JH INNER JOIN L ON JH.SJKH = L.SJKH) INNER JOIN HD ON JH.HDMC = HD.HDMC" \
     " WHERE JH.RQ BETWEEN ? AND ?"
+const QString kSelectPerCategory = QStringLiteral(
+    QINGHE_BLOCK_LENGTHS "SELECT HD.HDLB, SUM(L.LEN) AS SJ" QINGHE_PLANS_OF_PERIOD
     " GROUP BY HD.HDLB");
 // The same per category and activity, with the number of plans; in the database's own order.
 const QString kSelectPerActivity = QStringLiteral(
-    "SELECT HD.HDLB, JH.HDMC,"
-    " SUM((CAST(strftime('%H', SJ.SJ1) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ1) AS INTEGER))"
-    " - (CAST(strftime('%H', SJ.SJ0) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ0) AS INTEGER))) AS SJ,"
-    " COUNT(*) AS CS"
-    " FROM (JH INNER JOIN SJ ON JH.SJKH = SJ.SJKH) INNER JOIN HD ON JH.HDMC = HD.HDMC"
-    " WHERE JH.RQ BETWEEN ? AND ?"
-    " GROUP BY HD.HDLB, JH.HDMC");
+    QINGHE_BLOCK_LENGTHS "SELECT HD.HDLB, JH.HDMC, SUM(L.LEN) AS SJ, COUNT(*) AS CS"
+    QINGHE_PLANS_OF_PERIOD " GROUP BY HD.HDLB, JH.HDMC");
+#undef QINGHE_BLOCK_LENGTHS
+#undef QINGHE_PLANS_OF_PERIOD
 
 const QString kCaption = QStringLiteral("青禾日程表 统计分析");
 const QString kCategories[6] = {
@@ -111,10 +114,8 @@ FormTJFX::FormTJFX(QWidget* parent) : ui::Form(parent) {
                                    .arg(c.blue()));
         LbTJ[k]->move(ui::Px(kBarLeft), ui::Px(mid - kBarHeight / 2));
         LbTJ[k]->resize(0, ui::Px(kBarHeight));
-        SetBarTwips(k, kBarInitial);
-        LbTJ[k]->lower();  // a bar longer than a whole share runs under its text
-
         LbYS[k] = ui::TwipsLabel(QStringLiteral("总用时"), this, kBarLeft + kBarWhole + 120, top);
+        SetBarTwips(k, kBarInitial);
     }
 
     Label7 = ui::TwipsLabel(QStringLiteral("起始日期"), this, 7560, 5250);
@@ -170,9 +171,10 @@ void FormTJFX::SetUpGrid() {
 
 void FormTJFX::SetBarTwips(int k, qint64 twips) {
     barTwips_[k] = twips;
-    // Below zero (blocks that end before they start) the bar is simply not drawn; the widget
-    // also has an upper bound on its size.
-    const qint64 px = std::clamp<qint64>((twips + 7) / 15, 0, QWIDGETSIZE_MAX);
+    // Below zero (blocks that end before they start) the bar is simply not drawn. A share over
+    // 100 % (negative blocks elsewhere) is drawn only up to its text, which it would run under.
+    const qint64 track = std::max(0, LbYS[k]->x() - LbTJ[k]->x());
+    const qint64 px = std::clamp<qint64>((twips + 7) / 15, 0, track);
     LbTJ[k]->resize(int(twips < 0 ? 0 : px), LbTJ[k]->height());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -25,16 +26,17 @@ namespace {
 // Every time block, in text order of its number (1, 10, 2).
 const QString kSelectTimeBlocks = QStringLiteral("SELECT * FROM SJ ORDER BY SJKH, rowid");
 // Parameter: the picked date. rowid gives the table's own order, so "first" is the first stored.
-const QString kSelectMemoOfDate = QStringLiteral("SELECT * FROM BW WHERE RQ = ? ORDER BY rowid");
+// Each query of the week fill reads only the columns it shows, by position.
+const QString kSelectMemoOfDate = QStringLiteral("SELECT Memo FROM BW WHERE RQ = ? ORDER BY rowid");
 // Parameters: the picked date twice.
 const QString kSelectWeekNameOfDate =
-    QStringLiteral("SELECT * FROM MM WHERE KSRQ <= ? AND JSRQ >= ? ORDER BY rowid");
+    QStringLiteral("SELECT MM FROM MM WHERE KSRQ <= ? AND JSRQ >= ? ORDER BY rowid");
 // Parameters: block number, date.
 const QString kSelectSlotPlans =
-    QStringLiteral("SELECT * FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid");
+    QStringLiteral("SELECT HDMC, HDYQ FROM JH WHERE SJKH = ? AND RQ = ? ORDER BY rowid");
 // Parameter: activity name.
 const QString kSelectActivityByName =
-    QStringLiteral("SELECT * FROM HD WHERE HDMC = ? ORDER BY rowid");
+    QStringLiteral("SELECT FRGB FROM HD WHERE HDMC = ? ORDER BY rowid");
 const QString kDeleteAllPlans = QStringLiteral("DELETE FROM JH");
 const QString kDeleteAllMemos = QStringLiteral("DELETE FROM BW");
 const QString kDeleteAllWeekNames = QStringLiteral("DELETE FROM MM");
@@ -46,6 +48,7 @@ const QString kMemoGap = QStringLiteral("        ");
 const QString kCorner = QStringLiteral("时间\\日期");
 const QString kClearQuestion = QStringLiteral(
     "清空操作将删除所有的活动计划、备忘录和每周命名,清空前最好进行备份,真的要清空全部计划吗?");
+const QString kClearedButNotShown = QStringLiteral("全部计划已清空。重新显示本周时出错：");
 const QString kLayoutFile = QStringLiteral("JH.PZT");
 const QString kSongti = QStringLiteral("宋体");
 
@@ -72,6 +75,7 @@ constexpr int kButtonStep = 480;
 constexpr int kTop = 120;
 constexpr int kColumnX = kGridWidth + (kClientWidth - kGridWidth - kButtonWidth) / 2;
 constexpr int kNavSize = 360;
+constexpr int kWeekNameHeight = 810;  // three lines of 10.5 pt
 
 QFont ButtonFont() {
     QFont f(kSongti);
@@ -85,7 +89,8 @@ void PlaceTwips(QWidget* w, int x, int y, int width, int height) {
 
 QString TextOf(const store::Field& f) { return f.IsNull() ? QString() : f.Value().toString(); }
 
-QTime TimeOf(const store::Field& f) { return f.IsNull() ? QTime() : store::ToTime(f.Value()); }
+// Another program may have stored a full date and time in a time-of-day field.
+QTime TimeOf(const store::Field& f) { return f.IsNull() ? QTime() : store::TimeOfDay(f.Value()); }
 
 // Header text of a day: MM月DD日, a line break, the weekday.
 QString HeaderText(const QDate& d) {
@@ -96,6 +101,47 @@ QString HeaderText(const QDate& d) {
 }
 
 }  // namespace
+
+void ElidedLabel::SetFullText(const QString& text) {
+    full_ = text;
+    Elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    Elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) Elide();
+}
+
+bool ElidedLabel::Fits(const QString& text) const {
+    const QRect box = contentsRect();
+    const QRect need = fontMetrics().boundingRect(box, Qt::TextWordWrap | int(alignment()), text);
+    return need.height() <= box.height() && need.width() <= box.width();
+}
+
+void ElidedLabel::Elide() {
+    QString shown = full_;
+    if (!Fits(full_)) {
+        // The longest start of the text that fits with the ellipsis after it.
+        const QChar ellipsis(0x2026);
+        qsizetype lo = 0, hi = full_.size() - 1;
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (Fits(full_.left(mid) + ellipsis)) lo = mid; else hi = mid - 1;
+        }
+        // Never split a surrogate pair.
+        if (lo > 0 && full_[lo - 1].isHighSurrogate()) --lo;
+        shown = full_.left(lo) + ellipsis;
+    }
+    // As rich text, so that a long tooltip wraps instead of running off the screen.
+    setToolTip(shown == full_ ? QString()
+                              : QStringLiteral("<p>") + full_.toHtmlEscaped() + QStringLiteral("</p>"));
+    if (text() != shown) setText(shown);
+}
 
 Form0::Form0(QWidget* parent) : ui::Form(parent) {
     SetClientSize(kClientWidth, kClientHeight);
@@ -122,17 +168,18 @@ Form0::Form0(QWidget* parent) : ui::Form(parent) {
     Command9 = button(QStringLiteral("清空计划"), y += kButtonStep);
     Command98 = button(QStringLiteral("关于青禾"), y += kButtonStep);
 
-    // Week names can be long: two lines.
-    Lmm = new QLabel(this);
+    // Week names can be long: three lines, then cut with the whole name as tooltip.
+    Lmm = new ElidedLabel(this);
     Lmm->setFont(buttonFont);
     Lmm->setAlignment(Qt::AlignCenter);
     Lmm->setWordWrap(true);
-    PlaceTwips(Lmm, kGridWidth + 30, y += kButtonHeight + 120, kClientWidth - kGridWidth - 60, 540);
+    PlaceTwips(Lmm, kGridWidth + 30, y += kButtonHeight + 120, kClientWidth - kGridWidth - 60,
+               kWeekNameHeight);
 
     Lxq = new QLabel(this);
     Lxq->setFont(buttonFont);
     Lxq->setAlignment(Qt::AlignCenter);
-    PlaceTwips(Lxq, kColumnX, y += 600, kButtonWidth, 300);
+    PlaceTwips(Lxq, kColumnX, y += kWeekNameHeight + 60, kButtonWidth, 300);
 
     // As wide as the four navigation buttons, so that the whole date shows in any font.
     D1 = new ui::DatePicker(this);
@@ -230,6 +277,8 @@ void Form0::Rebuild() {
     Cell1->SetDefaultFont(8, false, kSongti);
     Cell1->SetCellText(0, 0, kCorner);
     for (int c = 0; c < kCols; ++c) Cell1->SetCellWrap(c, -2, 1);
+    // One file lock for all the rebuild's reads instead of one a statement.
+    store::ReadTransaction reads(pd::AppDatabase());
     FillTimeColumn();
     FillWeek();
 }
@@ -267,6 +316,8 @@ void Form0::FillTimeColumn() {
 
 void Form0::FillWeek() {
     store::Database& db = pd::AppDatabase();
+    // Some 7 x blocks queries: one file lock for all of them instead of one each.
+    store::ReadTransaction reads(db);
     const QDate picked = D1->Value();
 
     Lxq->setText(ui::WeekdayText(picked));
@@ -274,12 +325,12 @@ void Form0::FillWeek() {
     {
         store::Recordset memo = db.OpenRecordset(kSelectMemoOfDate, {picked});
         QString caption = kFillCaption + ui::DateKey(picked);
-        if (memo.RecordCount() > 0) caption += kMemoGap + TextOf(memo.Fields(QStringLiteral("Memo")));
+        if (memo.RecordCount() > 0) caption += kMemoGap + TextOf(memo.Fields(0));
         setWindowTitle(caption);
     }
     {
         store::Recordset name = db.OpenRecordset(kSelectWeekNameOfDate, {picked, picked});
-        Lmm->setText(name.RecordCount() > 0 ? TextOf(name.Fields(QStringLiteral("MM"))) : QString());
+        Lmm->SetFullText(name.RecordCount() > 0 ? TextOf(name.Fields(0)) : QString());
     }
 
     for (int k = 1; k <= 7; ++k) Cell1->SetCellText(k, 0, HeaderText(picked.addDays(k - 1)));
@@ -294,15 +345,15 @@ void Form0::FillWeek() {
             const QString block = Cell1->GetCellTag(0, r);
             RsSlotPlan = db.OpenRecordset(kSelectSlotPlans, {block, day});
             if (RsSlotPlan.RecordCount() > 0) {
-                const QString activity = TextOf(RsSlotPlan.Fields(QStringLiteral("HDMC")));
+                const QString activity = TextOf(RsSlotPlan.Fields(0));
                 Cell1->SetCellText(k, r, activity + QLatin1Char('\r') +
-                                             TextOf(RsSlotPlan.Fields(QStringLiteral("HDYQ"))));
+                                             TextOf(RsSlotPlan.Fields(1)));
                 Cell1->SetCellTag(k, r, activity);
                 store::Recordset hd = db.OpenRecordset(kSelectActivityByName, {activity});
                 if (hd.RecordCount() == 0) {
                     Cell1->SetCellColors(k, r, kBlack, kWhite);
                 } else {
-                    const store::Field color = hd.Fields(QStringLiteral("FRGB"));
+                    const store::Field color = hd.Fields(0);
                     const auto text = ui::ColorRef(color.IsNull() ? 0 : color.Value().toLongLong());
                     Cell1->SetCellColors(k, r, text, kPlanBack);
                 }
@@ -355,7 +406,7 @@ void Form0::CmdA_Click(int Index) {
 }
 
 void Form0::Command9_Click() {
-    if (!ui::YesNo(kClearQuestion)) return;
+    if (!ui::YesNo(kClearQuestion, /*defaultNo=*/true)) return;
     store::Database& db = pd::AppDatabase();
     {
         store::Transaction t(db);
@@ -365,7 +416,12 @@ void Form0::Command9_Click() {
         db.Execute(kDeleteSkinSetting);
         t.Commit();
     }
-    FillWeek();
+    // The deletions stand; a failure from here on is only the week not being shown again.
+    try {
+        FillWeek();
+    } catch (const std::exception& e) {
+        ui::Exclamation(kClearedButNotShown + QString::fromUtf8(e.what()));
+    }
 }
 
 void Form0::Command99_Click() { Unload(); }

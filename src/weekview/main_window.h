@@ -7,8 +7,28 @@
 #include "components/skin.h"
 #include "store/database.h"
 
-class QLabel;
+#include <QLabel>
+
 class QPushButton;
+
+// A wrapping label that shows as much of its text as its lines hold, ending in "…" when cut,
+// with the whole text as its tooltip then. Cut again whenever its size or font changes.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void SetFullText(const QString& text);
+    QString FullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    bool Fits(const QString& text) const;
+    void Elide();
+    QString full_;
+};
 
 class Form0 : public ui::Form {
     Q_OBJECT
@@ -17,7 +37,7 @@ public:
 
     ui::Cell* Cell1 = nullptr;
     ui::DatePicker* D1 = nullptr;  // the first of the seven days
-    QLabel* Lmm = nullptr;         // week name of the picked date
+    ElidedLabel* Lmm = nullptr;    // week name of the picked date
     QLabel* Lxq = nullptr;         // weekday of the picked date
     ui::Skin Skn;
 
@@ -42,7 +62,7 @@ public:
     QPushButton* Cm4 = nullptr;        // >>
 
     store::Recordset RsTimeBlocks;  // all time blocks, from the last FillTimeColumn
-    store::Recordset RsSlotPlan;    // plans of the slot FillWeek looked up last
+    store::Recordset RsSlotPlan;    // activity and requirement of the slot FillWeek looked up last
 
     void Form_Load() override;
     void Form_Activate() override;

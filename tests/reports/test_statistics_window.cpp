@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 #include "components/grid.h"
 #include "components/text_forms.h"
@@ -231,7 +232,9 @@ TEST_F(StatsTest, NegativeBlocksGiveNegativeTotalsAndOverlongBars) {
     EXPECT_EQ(Texts(), QStringList({"共18小时0分钟 占3600%", "", "", "", "共-2小时-30分钟 占-300%",
                                     "共-16小时0分钟 占-3200%"}));
     EXPECT_EQ(Bars(), (std::vector<qint64>{129600, 0, 0, 0, -10800, -115200}));
-    EXPECT_EQ(w.LbTJ[0]->width(), ui::Px(129600));
+    // The drawn bar stops where its text begins; the computed length stays.
+    EXPECT_GT(w.LbTJ[0]->width(), ui::Px(3600));
+    EXPECT_LE(w.LbTJ[0]->geometry().right(), w.LbYS[0]->x());
     EXPECT_EQ(w.LbTJ[4]->width(), 0);
     EXPECT_EQ(GridRows(), (QList<QStringList>{{"1-工作", "会议", "18小时0分钟", "3", "3600"},
                                               {"5-娱乐", "游戏", "-2小时-30分钟", "1", "-300"},
@@ -284,6 +287,60 @@ TEST_F(StatsTest, ReturnClosesTheWindow) {
     ASSERT_TRUE(w.isVisible());
     w.Command2->click();
     EXPECT_FALSE(w.isVisible());
+}
+
+// The figures per plan row, summed by the database itself, as the window first computed them:
+// the window's own results, row by row in the database's order, must equal these.
+TEST_F(StatsTest, FiguresEqualThoseSummedPlanByPlan) {
+    const char* times[][2] = {{"8:00", "8:45"}, {"9:00:59", "10:30:10"}, {"22:00", "6:00"},
+                              {"13:00", "14:00"}, {"0:00", "23:59"}, {"7:07", "7:07"}};
+    for (int b = 0; b < 6; ++b)
+        pf.AddBlock(QString::number(b + 1), QStringLiteral("段%1").arg(b), times[b][0], times[b][1]);
+    pf.AddBlock("3", "重号", "10:00", "10:20");  // a block number twice
+    pf.Exec("INSERT INTO SJ (SJKH, SJKM, SJ0, SJ1) VALUES ('7', '全日期', ?, ?)",
+            {QDate(2007, 5, 6), QDateTime(QDate(2007, 5, 6), QTime(11, 15))});
+    pf.Exec("INSERT INTO SJ (SJKH, SJKM, SJ0) VALUES ('8', '无尾', '20:00:00')");
+    const char* activities[][2] = {{"会议", "1-工作"}, {"英语", "2-学习"}, {"Run", "3-运动"},
+                                   {"run", "3-运动"}, {"聚餐", "4-社交"}, {"游戏", "5-娱乐"},
+                                   {"睡觉", "6-休息"}, {"杂事", "7-其他"}, {"会议", "1-工作"}};
+    for (int a = 0; a < 9; ++a)
+        pf.AddActivity(QStringLiteral("%1").arg(a, 2, 10, QLatin1Char('0')), activities[a][0],
+                       activities[a][1], 0, 0);
+    unsigned seed = 7;
+    for (int d = 0; d < 40; ++d)
+        for (int b = 1; b <= 9; ++b) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) % 3 == 0) continue;
+            pf.AddPlan(QDate(2007, 4, 25).addDays(d), QString::number(b),
+                       activities[(seed >> 8) % 9][0]);
+        }
+    const QString perRow = QStringLiteral(
+        "(CAST(strftime('%H', SJ.SJ1) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ1) AS INTEGER))"
+        " - (CAST(strftime('%H', SJ.SJ0) AS INTEGER) * 60 + CAST(strftime('%M', SJ.SJ0) AS INTEGER))");
+    const QString from = QStringLiteral(
+        " FROM (JH INNER JOIN SJ ON JH.SJKH = SJ.SJKH) INNER JOIN HD ON JH.HDMC = HD.HDMC"
+        " WHERE JH.RQ BETWEEN ? AND ?");
+    const QVariantList range{may1, may31};
+    const qint64 total = pf.Column("SELECT SUM(" + perRow + ")" + from, range)[0].toLongLong();
+    const QStringList lines = pf.Column(
+        "SELECT HD.HDLB || '|' || JH.HDMC || '|' || IFNULL(SUM(" + perRow + "), 0) || '|' ||"
+        " COUNT(*)" + from + " GROUP BY HD.HDLB, JH.HDMC", range);
+
+    Compute(may1, may31);
+    ASSERT_EQ(msgs.Count(), 0) << msgs.Last().toStdString();
+    EXPECT_TRUE(w.LbZSS->text().endsWith(
+        QStringLiteral("%1小时%2分钟").arg(std::floor(total / 60.0)).arg(total % 60)));
+    ASSERT_EQ(w.Cell1->Rows(), lines.size());
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList f = lines[r].split('|');
+        const qint64 m = f[2].toLongLong();
+        SCOPED_TRACE(lines[r].toStdString());
+        EXPECT_EQ(w.Cell1->GetCellText(0, r), f[0]);
+        EXPECT_EQ(w.Cell1->GetCellText(1, r), f[1]);
+        EXPECT_EQ(w.Cell1->GetCellText(2, r),
+                  QStringLiteral("%1小时%2分钟").arg(std::floor(m / 60.0)).arg(m % 60));
+        EXPECT_EQ(w.Cell1->GetCellText(3, r), f[3]);
+    }
 }
 
 }  // namespace

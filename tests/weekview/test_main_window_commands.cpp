@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <cstring>
 
 #include "components/text_forms.h"
 #include "planning/daily_plan_window.h"
@@ -234,6 +235,43 @@ TEST(MainWindow, ClearAllAnsweredYesEmptiesThePlanningTablesAndTheDays) {
     EXPECT_EQ(w->Cell1->GetCellText(0, 1), "08:00-09:00\r早晨");
     EXPECT_EQ(w->windowTitle(), "   青禾日程表2.8版   2007-05-22");
     EXPECT_EQ(w->Lmm->text(), "");
+}
+
+// A stray Enter must not delete everything.
+TEST(MainWindow, ClearAllQuestionDefaultsToNo) {
+    WeekFixture fx;
+    auto w = fx.OpenWindow();
+    int asked = 0;
+    bool defaultNo = false;
+    ui::SetMessageHandler([&](ui::MessageKind kind, const QString&) {
+        if (kind == ui::MessageKind::YesNo) ++asked, defaultNo = ui::CurrentQuestionDefaultsToNo();
+        return false;
+    });
+    w->Command9->click();
+    ui::SetMessageHandler({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(defaultNo);
+    EXPECT_EQ(fx.pf.Count("JH"), 5);
+}
+
+// Refuses every read of one table, as a failing disk would.
+int DenyReadsOfBW(void*, int action, const char* table, const char*, const char*, const char*) {
+    return action == SQLITE_READ && table && std::strcmp(table, "BW") == 0 ? SQLITE_DENY : SQLITE_OK;
+}
+
+// The clear is committed; a failure to show the emptied week afterwards says just that.
+TEST(MainWindow, ClearAllFollowedByAFailedReadSaysTheClearWasDone) {
+    WeekFixture fx;
+    auto w = fx.OpenWindow();
+    fx.msgs.AnswerYes();
+    sqlite3_set_authorizer(fx.pf.Db().Handle(), &DenyReadsOfBW, nullptr);
+    w->Command9->click();
+    sqlite3_set_authorizer(fx.pf.Db().Handle(), nullptr, nullptr);
+    for (const char* t : {"JH", "BW", "MM", "JM"}) EXPECT_EQ(fx.pf.Count(t), 0) << t;
+    const QStringList errors = fx.msgs.Texts(ui::MessageKind::Exclamation);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("全部计划已清空。"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("BW"))) << errors[0].toStdString();
 }
 
 TEST(MainWindow, ClearAllIsAllOrNothing) {

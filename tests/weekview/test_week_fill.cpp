@@ -47,6 +47,18 @@ TEST(WeekFill, TimeColumnInTextOrderOfBlockNumbers) {
     EXPECT_EQ(g->CurrentCol(), 1);
 }
 
+// Another program may have stored full dates in the time-of-day fields: their time of day shows.
+TEST(WeekFill, TimeColumnTakesTheTimeOfDayOfFullDates) {
+    WeekFixture fx(false);
+    fx.pf.Exec("INSERT INTO SJ (SJKH, SJKM, SJ0, SJ1) VALUES (?, ?, ?, ?)",
+               {QStringLiteral("5"), QStringLiteral("全日"), QDate(2024, 5, 6),
+                QDateTime(QDate(2024, 5, 6), QTime(8, 30))});
+    auto w = fx.OpenWindow();
+    EXPECT_EQ(fx.msgs.Count(), 0) << fx.msgs.Last().toStdString();
+    ASSERT_EQ(w->Cell1->Rows(), 2);
+    EXPECT_EQ(w->Cell1->GetCellText(0, 1), "00:00-08:30\r全日");
+}
+
 TEST(WeekFill, HeadersAreTheSevenDaysFromThePickedDate) {
     WeekFixture fx;
     auto w = fx.OpenWindow();
@@ -144,6 +156,39 @@ TEST(WeekFill, CaptionWeekNameAndWeekdayOfThePickedDate) {
         EXPECT_EQ(w->Lxq->text(), QString::fromUtf8(c.weekday));
     }
     EXPECT_EQ(fx.msgs.Count(), 0);
+}
+
+// A week name holds up to 100 characters: what does not fit ends in "…", the whole name is
+// the tooltip, and a name of some twenty characters shows whole.
+TEST(WeekFill, LongWeekNamesFitTheirLabelAndShowWholeAsTooltip) {
+    WeekFixture fx;
+    const QString twenty = QStringLiteral("第二学期期中考试复习与实验报告周一到周五");
+    QString hundred;
+    while (hundred.size() < 100) hundred += QStringLiteral("很长的每周命名Long");
+    hundred.truncate(100);
+    fx.AddWeekName(QDate(2008, 1, 1), QDate(2008, 1, 7), twenty);
+    fx.AddWeekName(QDate(2008, 2, 1), QDate(2008, 2, 7), hundred);
+    auto w = fx.OpenWindow(QDate(2008, 1, 1));
+    QLabel* l = w->Lmm;
+    auto fits = [l] {
+        const QRect box = l->contentsRect();
+        const QRect need = l->fontMetrics().boundingRect(
+            box, Qt::TextWordWrap | int(l->alignment()), l->text());
+        return need.height() <= box.height() && need.width() <= box.width();
+    };
+    EXPECT_EQ(l->text(), twenty);
+    EXPECT_TRUE(fits());
+
+    w->D1->SetValue(QDate(2008, 2, 1));
+    EXPECT_EQ(l->toolTip(), "<p>" + hundred.toHtmlEscaped() + "</p>");  // wraps on screen
+    ASSERT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
+    EXPECT_TRUE(hundred.startsWith(l->text().chopped(1)));
+    EXPECT_GT(l->text().size(), 10);
+    EXPECT_TRUE(fits());
+
+    w->D1->SetValue(QDate(2008, 3, 1));  // no name: nothing, and no stale tooltip
+    EXPECT_EQ(l->text(), "");
+    EXPECT_EQ(l->toolTip(), "");
 }
 
 TEST(WeekFill, AsksTheDatabaseOncePerCellAndOncePerPlanShown) {
