@@ -131,10 +131,11 @@ struct Cell::Impl {
         Sheet& s = S();
         if (col < 0 || col >= s.cols) return;
         if (row == -2) {
-            Format f = wb.formats.Get(s.columns[col].fmt);
+            Format f = wb.formats.Get(s.Col(col).fmt);
             set(f);
-            s.columns[col].fmt = wb.formats.Intern(f);
-            for (Row& r : s.rows) {
+            s.ColAt(col).fmt = wb.formats.Intern(f);
+            for (RowStore::Entry& e : s.rows.Stored()) {
+                Row& r = e.row;
                 if (col >= int(r.cells.size()) || r.cells[col].fmt == 0) continue;
                 Format own = wb.formats.Get(r.cells[col].fmt);
                 clear(own);
@@ -186,7 +187,7 @@ struct Cell::Impl {
         {
             Sync guard(this);
             model->BeginInsert(at, at + count - 1);
-            S().rows.insert(S().rows.begin() + at, size_t(count), Row{});
+            S().rows.Insert(at, count);
             model->EndInsert();
         }
         ShiftFramesInserted(at, count);
@@ -201,8 +202,7 @@ struct Cell::Impl {
         {
             Sync guard(this);
             model->BeginRemove(at, at + count - 1);
-            auto& v = S().rows;
-            v.erase(v.begin() + at, v.begin() + at + count);
+            S().rows.Erase(at, count);
             model->EndRemove();
         }
         ShiftFramesRemoved(at, count);
@@ -248,12 +248,12 @@ Cell::Cell(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) 
     connect(d->view->verticalHeader(), &QHeaderView::sectionResized, this,
             [d](int row, int, int size) {
                 if (d->syncing || row < 0 || row >= d->Rows()) return;
-                d->S().rows[row].height = size;
+                d->S().rows.Get(row).height = size;
             });
     connect(d->view->horizontalHeader(), &QHeaderView::sectionResized, this,
             [d](int col, int, int size) {
                 if (d->syncing || col < 0 || col >= d->Cols()) return;
-                d->S().columns[col].width = size;
+                d->S().ColAt(col).width = size;
             });
     d->view->installEventFilter(new KeyFilter([this](int& code) { emit KeyDown(code); }, this));
 
@@ -351,7 +351,7 @@ void Cell::SetDefaultRowHeight(int px) {
 
 void Cell::SetRowHeight(int row, int px) {
     if (row < 0 || row >= Rows() || px < 0 || px > kMaxSize) return;
-    d_->S().rows[row].height = px;
+    d_->S().rows.Get(row).height = px;
     Impl::Sync guard(d_.get());
     d_->view->verticalHeader()->resizeSection(row, px);
 }
@@ -360,7 +360,7 @@ int Cell::RowHeight(int row) const { return d_->S().RowHeight(row); }
 
 void Cell::SetColWidth(int col, int px) {
     if (col < 0 || col >= Cols() || px < 0 || px > kMaxSize) return;
-    d_->S().columns[col].width = px;
+    d_->S().ColAt(col).width = px;
     Impl::Sync guard(d_.get());
     d_->view->horizontalHeader()->resizeSection(col, px);
 }

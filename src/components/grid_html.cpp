@@ -72,7 +72,7 @@ QByteArray HtmlOf(const Workbook& wb, const Sheet& s) {
     for (int c = 0; c < s.cols; ++c) h += QStringLiteral("<col style=\"width:%1px\"/>").arg(s.ColWidth(c));
     h += QStringLiteral("</colgroup>\n<thead>\n<tr>");
     for (int c = 0; c < s.cols; ++c) {
-        const CellData& t = s.columns[size_t(c)].title;
+        const CellData& t = s.Col(c).title;
         h += QStringLiteral("<th style=\"%1\">%2</th>")
                  .arg(CellStyle(wb, s, wb.formats.Get(t.fmt), &t, true), Escape(ContentText(t)));
     }

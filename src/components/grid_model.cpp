@@ -41,36 +41,97 @@ quint32 FormatTable::Intern(const Format& f) {
     return i;
 }
 
+size_t RowStore::LowerBound(int r) const {
+    return size_t(std::lower_bound(stored_.begin(), stored_.end(), r,
+                                   [](const Entry& e, int i) { return e.index < i; }) -
+                  stored_.begin());
+}
+
+const Row* RowStore::Find(int r) const {
+    if (r < 0 || r >= count_) return nullptr;
+    for (size_t i = hint_; i < std::min(hint_ + 2, stored_.size()); ++i)
+        if (stored_[i].index == r) {
+            hint_ = i;
+            return &stored_[i].row;
+        }
+    const size_t i = LowerBound(r);
+    if (i == stored_.size() || stored_[i].index != r) return nullptr;
+    hint_ = i;
+    return &stored_[i].row;
+}
+
+Row& RowStore::Get(int r) {
+    if (const Row* found = Find(r)) return const_cast<Row&>(*found);
+    const size_t i = (stored_.empty() || stored_.back().index < r) ? stored_.size() : LowerBound(r);
+    stored_.insert(stored_.begin() + qsizetype(i), Entry{r, Row{}});
+    hint_ = i;
+    return stored_[i].row;
+}
+
+void RowStore::Insert(int at, int n) {
+    for (size_t i = LowerBound(at); i < stored_.size(); ++i) stored_[i].index += n;
+    count_ += n;
+}
+
+void RowStore::Erase(int at, int n) {
+    const size_t from = LowerBound(at), to = LowerBound(at + n);
+    stored_.erase(stored_.begin() + qsizetype(from), stored_.begin() + qsizetype(to));
+    for (size_t i = from; i < stored_.size(); ++i) stored_[i].index -= n;
+    count_ -= n;
+    hint_ = 0;
+}
+
+void RowStore::Resize(int n) {
+    if (n < count_) stored_.erase(stored_.begin() + qsizetype(LowerBound(n)), stored_.end());
+    count_ = n;
+    hint_ = 0;
+}
+
 const CellData* Sheet::At(int col, int row) const {
-    if (row == -1) return (col >= 0 && col < cols) ? &columns[col].title : nullptr;
-    if (row < 0 || row >= RowCount() || col < 0 || col >= cols) return nullptr;
-    const Row& r = rows[row];
-    return col < int(r.cells.size()) ? &r.cells[col] : nullptr;
+    if (row == -1) return (col >= 0 && col < cols) ? &Col(col).title : nullptr;
+    if (col < 0 || col >= cols) return nullptr;
+    const Row* r = rows.Find(row);
+    return (r && col < int(r->cells.size())) ? &r->cells[col] : nullptr;
 }
 
 CellData* Sheet::Touch(int col, int row) {
     if (col < 0 || col >= cols) return nullptr;
-    if (row == -1) return &columns[col].title;
+    if (row == -1) return &ColAt(col).title;
     if (row < 0 || row >= RowCount()) return nullptr;
-    Row& r = rows[row];
+    Row& r = rows.Get(row);
     if (col >= int(r.cells.size())) r.cells.resize(size_t(cols));  // whole row at once
     return &r.cells[col];
 }
 
 void Sheet::SetCols(int n) {
     cols = n;
-    columns.resize(n);
-    for (Row& r : rows)
-        if (int(r.cells.size()) > n) r.cells.resize(n);
+    std::erase_if(columns, [n](const auto& c) { return c.first >= n; });
+    for (RowStore::Entry& e : rows.Stored())
+        if (int(e.row.cells.size()) > n) e.row.cells.resize(n);
+}
+
+const Column& Sheet::Col(int col) const {
+    static const Column none;
+    const auto it = std::lower_bound(columns.begin(), columns.end(), col,
+                                     [](const auto& c, int i) { return c.first < i; });
+    return (it != columns.end() && it->first == col) ? it->second : none;
+}
+
+Column& Sheet::ColAt(int col) {
+    auto it = std::lower_bound(columns.begin(), columns.end(), col,
+                               [](const auto& c, int i) { return c.first < i; });
+    if (it == columns.end() || it->first != col) it = columns.insert(it, {col, Column{}});
+    return it->second;
 }
 
 int Sheet::RowHeight(int row) const {
-    if (row >= 0 && row < RowCount() && rows[row].height >= 0) return rows[row].height;
+    const Row* r = rows.Find(row);
+    if (r && r->height >= 0) return r->height;
     return defaultRowHeight;
 }
 
 int Sheet::ColWidth(int col) const {
-    if (col >= 0 && col < cols && columns[col].width >= 0) return columns[col].width;
+    if (col >= 0 && col < cols && Col(col).width >= 0) return Col(col).width;
     return defaultColWidth;
 }
 
@@ -84,7 +145,7 @@ Format Workbook::Effective(const Sheet& s, int col, int row) const {
     const CellData* c = s.At(col, row);
     const Format& own = formats.Get(c ? c->fmt : 0);
     if (row == -1) return own;
-    return own.Over(formats.Get(s.columns[col].fmt));
+    return own.Over(formats.Get(s.Col(col).fmt));
 }
 
 QFont Workbook::FontOf(const Sheet& s, const Format& f) const {
@@ -174,7 +235,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     }
     if (section < 0 || section >= s.cols) return {};
-    const CellData& t = s.columns[section].title;
+    const CellData& t = s.Col(section).title;
     const Format& f = wb_->formats.Get(t.fmt);
     switch (role) {
     case Qt::DisplayRole:

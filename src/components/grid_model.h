@@ -66,6 +66,31 @@ struct Row {
     int height = -1;              // -1: the sheet's default
 };
 
+// The rows of a sheet. Only rows that carry something are stored, in row order, so that a sheet
+// of many empty rows (or a file that declares them) costs nothing for them. Access in row order,
+// as fills and files do it, finds its row at once.
+class RowStore {
+public:
+    struct Entry {
+        int index;
+        Row row;
+    };
+    int Count() const { return count_; }
+    const Row* Find(int r) const;
+    Row& Get(int r);             // stores the row when it is not yet; 0 <= r < Count()
+    void Insert(int at, int n);  // empty rows; later rows move down
+    void Erase(int at, int n);
+    void Resize(int n);          // appends empty rows or cuts at the end
+    std::vector<Entry>& Stored() { return stored_; }
+    const std::vector<Entry>& Stored() const { return stored_; }
+
+private:
+    size_t LowerBound(int r) const;
+    std::vector<Entry> stored_;
+    int count_ = 0;
+    mutable size_t hint_ = 0;
+};
+
 struct Column {
     int width = -1;     // -1: the default
     quint32 fmt = 0;    // whole-column default (row -2)
@@ -82,8 +107,9 @@ struct Frame {
 struct Sheet {
     QString name;
     int cols = 0;
-    std::vector<Row> rows;
-    std::vector<Column> columns;
+    RowStore rows;
+    // Only columns with something of their own, in column order.
+    std::vector<std::pair<int, Column>> columns;
     int defaultRowHeight = kDefaultRowHeight;
     int defaultColWidth = kDefaultColWidth;
     int fontSize = 8;
@@ -91,9 +117,11 @@ struct Sheet {
     QString fontFace = QStringLiteral("宋体");
     std::vector<Frame> frames;
 
-    int RowCount() const { return int(rows.size()); }
+    int RowCount() const { return rows.Count(); }
     const CellData* At(int col, int row) const;  // nullptr outside or never allocated
     CellData* Touch(int col, int row);          // allocates; nullptr outside the grid
+    const Column& Col(int col) const;           // an empty column where none is stored
+    Column& ColAt(int col);                     // stores it; 0 <= col < cols
     void SetCols(int n);
     int RowHeight(int row) const;
     int ColWidth(int col) const;

@@ -20,7 +20,7 @@ void GridView::CommitOpenEditor() {
 void GridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     const Sheet& s = wb_->Cur();
-    if (s.frames.empty() || s.cols == 0 || s.rows.empty()) return;
+    if (s.frames.empty() || s.cols == 0 || s.RowCount() == 0) return;
     QPainter p(viewport());
     for (const Frame& f : s.frames) {
         const int c1 = std::clamp(f.c1, 0, s.cols - 1), c2 = std::clamp(f.c2, 0, s.cols - 1);

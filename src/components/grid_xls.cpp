@@ -384,7 +384,7 @@ QByteArray XlsOf(const Workbook& wb, const Sheet& s) {
     };
     Palette palette;
     auto forEach = [&](auto fn) {
-        for (int c = 0; c < s.cols; ++c) fn(0, c, &s.columns[size_t(c)].title, wb.formats.Get(s.columns[size_t(c)].title.fmt), true);
+        for (int c = 0; c < s.cols; ++c) fn(0, c, &s.Col(c).title, wb.formats.Get(s.Col(c).title.fmt), true);
         for (int r = 0; r < s.RowCount(); ++r)
             for (int c = 0; c < s.cols; ++c) fn(r + 1, c, s.At(c, r), wb.Effective(s, c, r), false);
     };

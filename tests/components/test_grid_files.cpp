@@ -15,7 +15,10 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "components/grid.h"
+#include "components/grid_file.h"
 
 using ui::Cell;
 using ui::RGB;
@@ -201,9 +204,86 @@ TEST_F(GridFile, BackupWorkbookRestoresEveryValueInItsSheet) {
     }
 }
 
+// Files written by the version-1 writer (backups and JH.PZT of earlier installs) load as they were:
+// saved again they give what the same grid gives today.
+TEST_F(GridFile, FilesOfTheFirstVersionLoadUnchanged) {
+    Cell fill, backup;
+    FillWorkbook(fill);
+    Backup(backup, {{"SJ", 5, "tttt"}, {"HD", 4, "tttii"}, {"JH", 6, "nttti"}, {"BW", 3, "tt"}, {"MM", 2, "ttt"}}, 0);
+    for (auto [name, expected] : {std::pair{"written_v1_fill.DKW", &fill}, std::pair{"written_v1_backup.DKW", &backup}}) {
+        SCOPED_TRACE(name);
+        const QString old = QStringLiteral(QINGHE_SOURCE_DIR "/tests/components/data/") + name;
+        ASSERT_TRUE(ReadAll(old).contains("\"version\":1,"));
+        Cell loaded;
+        loaded.LoadGridFile(old);
+        loaded.SaveGridFile(Path("again.DKW"));
+        expected->SaveGridFile(Path("today.DKW"));
+        EXPECT_EQ(ReadAll(Path("again.DKW")), ReadAll(Path("today.DKW")));
+    }
+}
+
+// Text cells that all carry one setting, as the backup writes them, are written bare.
+TEST_F(GridFile, CellsWithTheirColumnsCommonSettingAreWrittenBare) {
+    Cell g;
+    Backup(g, {{"SJ", 3, "tti"}}, 0);
+    g.SetCurrentSheet(0);
+    g.SetCellType(0, 2, 0);  // one cell differs from its column
+    g.SaveGridFile(Path("a.DKW"));
+    const QByteArray file = ReadAll(Path("a.DKW"));
+    EXPECT_FALSE(file.contains("{\"t\":\"表0 第0行")) << file.toStdString();
+    EXPECT_TRUE(file.contains("{\"t\":\"表0 第2行 字段0")) << file.toStdString();
+    Cell b;
+    b.LoadGridFile(Path("a.DKW"));
+    EXPECT_EQ(b.CellType(0, 0), 1);
+    EXPECT_EQ(b.CellType(1, 2), 1);
+    EXPECT_EQ(b.CellType(0, 2), 0);
+    EXPECT_EQ(b.CellType(2, 0), 0);  // numbers carry no setting
+    b.SaveGridFile(Path("b.DKW"));
+    EXPECT_EQ(ReadAll(Path("b.DKW")), file);
+}
+
+// Declared sizes cost nothing by themselves: a small file declaring the largest sheets loads within
+// a small address space (or is refused as any bad file is), never asks for gigabytes.
+TEST_F(GridFile, HugeDeclaredSizesAllocateOnlyWhatTheFileHolds) {
+    const QByteArray sheet = R"({"name":"x","cols":4096,"rows":5000000,"defaultRowHeight":22,"defaultColWidth":80,"font":{"size":8,"bold":false,"face":"a"},"columns":[{"col":4095,"width":9}],"rowHeights":[[4999999,30]],"frames":[[0,0,4095,4999999,0,1,0]],"cells":[4999990,[1,2,3,null,"x"]]})";
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i) many += (i ? ",\n" : "") + sheet;
+    QByteArray rows;
+    for (int i = 0; i < 300; ++i) rows += "[\"a\"],";
+    const QByteArray manyRows = QByteArray(sheet).replace("\"cells\":[4999990,", "\"cells\":[" + rows);
+    const QByteArray head = R"({"format":"qinghe-grid","version":2,"currentSheet":0,"print":{"orientation":"portrait","margins":[15,15,15,15]},"sheets":[)";
+    const QByteArray tail = R"(],"styles":[{}]})";
+    WriteAll(Path("many.DKW"), head + many + tail);
+    WriteAll(Path("rows.DKW"), head + manyRows + tail);
+    for (const char* name : {"many.DKW", "rows.DKW"}) {
+        SCOPED_TRACE(name);
+        const QString path = Path(name);
+        const auto load = [&path] {
+            const rlimit limit{512ull << 20, 512ull << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            try {
+                const ui::grid::Workbook wb = ui::grid::LoadWorkbook(path);
+                std::_Exit(wb.sheets.front().RowCount() == 5000000 ? 0 : 2);
+            } catch (const std::runtime_error&) {
+                std::_Exit(3);
+            } catch (...) {
+                std::_Exit(4);
+            }
+        };
+        EXPECT_EXIT(load(), testing::ExitedWithCode(0), "");
+    }
+    Cell g;
+    g.LoadGridFile(Path("rows.DKW"));
+    EXPECT_EQ(g.Rows(), 5000000);
+    EXPECT_EQ(g.GetCellText(0, 299), "a");
+    EXPECT_EQ(g.ColWidth(4095), 9);
+    EXPECT_EQ(g.RowHeight(4999999), 30);
+}
+
 struct BadFile {
     const char* name;
     std::function<QByteArray(const QByteArray& good)> make;
+    bool mistyped = false;  // well-formed, a value of the wrong kind: said so
 };
 
 void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
@@ -225,8 +305,9 @@ TEST_P(GridBadFile, IsRefusedAndTheGridKeepsItsContents) {
         g.LoadGridFile(dir.filePath("bad.DKW"));
         ADD_FAILURE() << "loaded";
     } catch (const std::runtime_error& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("不是有效的表格文件")))
-            << e.what();
+        const QString what = QString::fromUtf8(e.what());
+        EXPECT_TRUE(what.contains(QStringLiteral("不是有效的表格文件"))) << e.what();
+        EXPECT_EQ(what.contains(QStringLiteral("应为")), GetParam().mistyped) << e.what();
     }
     EXPECT_EQ(g.CurrentSheet(), 1);
     g.SetCurrentSheet(0);
@@ -244,11 +325,28 @@ const BadFile kBadFiles[] = {
     {"Empty", [](const QByteArray&) { return QByteArray(); }},
     {"Picture", [](const QByteArray&) { return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16); }},
     {"OtherJson", [](const QByteArray&) { return QByteArray(R"({"format":"other","version":1})"); }},
-    {"NewerVersion", [](const QByteArray& g) { return Replace(g, "\"version\":1", "\"version\":2"); }},
+    {"NewerVersion", [](const QByteArray& g) { return Replace(g, "\"version\":2", "\"version\":3"); }},
+    // Text must be UTF-8 exactly: a damaged byte, an overlong form, an encoded surrogate.
+    {"BadUtf8Byte", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xff英语"); }},
+    {"CutUtf8", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xe4\xb9英语"); }},
+    {"OverlongUtf8", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xc0\xaf英语"); }},
+    {"SurrogateInUtf8", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xed\xa0\x80英语"); }},
+    {"LeadingZero", [](const QByteArray& g) { return Replace(g, "\"tag\":\"01\",\"s\":", "\"tag\":\"01\",\"s\":0"); }},
+    {"PlusSign", [](const QByteArray& g) { return Replace(g, "3.25", "+3.25"); }},
+    {"BareDot", [](const QByteArray& g) { return Replace(g, "3.25", "3."); }},
+    {"TooManySheets", [](const QByteArray& g) {
+         QByteArray sheets;
+         const QByteArray one = R"({"name":"x","cols":0,"rows":0,"defaultRowHeight":22,"defaultColWidth":80,"font":{"size":8,"bold":false,"face":"a"},"columns":[],"rowHeights":[],"frames":[],"cells":[]})";
+         for (int i = 0; i < 1001; ++i) sheets += (i ? "," : "") + one;
+         return Replace(g, "\"sheets\":[", "\"sheets\":[" + sheets + ",");
+     }},
     {"AbsurdRowCount", [](const QByteArray& g) { return Replace(g, "\"rows\":3", "\"rows\":1000000000"); }},
     {"NegativeWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":-5"); }},
     {"RowBeyondCount", [](const QByteArray& g) { return Replace(g, "[2,57]", "[9,57]"); }},
-    {"TextAsWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":\"140\""); }},
+    {"TextAsWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":\"140\""); }, true},
+    {"TextAsStyleNumber", [](const QByteArray& g) { return Replace(g, "\"tag\":\"01\",\"s\":", "\"tag\":\"01\",\"s\":\"1\",\"x\":"); }, true},
+    {"TrueAsCell", [](const QByteArray& g) { return Replace(g, "3.25", "true"); }, true},
+    {"ObjectAsCells", [](const QByteArray& g) { return Replace(g, "\"cells\":[]", "\"cells\":{}"); }, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Grid, GridBadFile, testing::ValuesIn(kBadFiles),
