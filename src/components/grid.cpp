@@ -154,7 +154,7 @@ struct Cell::Impl {
 
     void Dirty(int col, int row) {
         if (row == -1) model->DirtyTitles();
-        else model->Dirty(col, row, col, row);
+        else model->DirtyCell(col, row);
     }
 
     void ShiftFramesInserted(int at, int n) {
@@ -441,7 +441,7 @@ void Cell::SetCellTag(int col, int row, const QString& tag) {
 
 QString Cell::GetCellTag(int col, int row) const {
     const CellData* c = d_->S().At(col, row);
-    return c ? c->tag : QString();
+    return c ? QString(c->tag) : QString();
 }
 
 void Cell::SetCellType(int col, int row, int type) {

@@ -32,6 +32,9 @@ public:
         out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
     }
     void Number(double v) {
+        // Whole numbers as digits ("400000", not the shorter "4e+05").
+        if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0 && !(v == 0 && std::signbit(v)))
+            return Int(qint64(v));
         char buf[32];
         out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
     }
@@ -386,7 +389,7 @@ QString Json::Str() {
         const auto b = static_cast<unsigned char>(*p_);
         if (b == '\\') {
             if (end_ - p_ < 2) Syntax();
-            p_ += p_[1] == 'u' ? 6 : 2;
+            p_ += std::min<ptrdiff_t>(end_ - p_, p_[1] == 'u' ? 6 : 2);
             ++units;
             continue;
         }
@@ -598,6 +601,7 @@ std::vector<RawRow> Json::Cells() {
     ++p_;
     if (Eat(']')) return rows;
     qint64 next = 0;
+    size_t width = 0;  // rows are mostly as wide as the one before: no slack in their storage
     do {
         if (!numbered && AtNumber()) {
             const double skip = Num();
@@ -610,6 +614,7 @@ std::vector<RawRow> Json::Cells() {
         if (Peek() != '[') Mistyped(QStringLiteral("单元格的行"), QStringLiteral("数组"));
         ++p_;
         RawRow row;
+        row.cells.reserve(width);
         if (numbered) {
             const double r = NumAs(QStringLiteral("单元格的行号"));
             row.row = (r >= 0 && r <= kMaxRows && r == std::floor(r)) ? qint64(r) : -1;
@@ -624,6 +629,7 @@ std::vector<RawRow> Json::Cells() {
             }
         }
         Need(']');
+        width = row.cells.size();
         while (!row.cells.empty() && IsBlank(row.cells.back())) row.cells.pop_back();
         if (row.row < 0 || !row.cells.empty()) rows.push_back(std::move(row));
     } while (Eat(','));
@@ -837,6 +843,7 @@ public:
         if (!raw) Bad(w + QStringLiteral("缺少单元格"));
         std::vector<quint32> plainOf(plain.empty() ? 0 : size_t(plain.back().first) + 1, 0);
         for (const auto& [c, f] : plain) plainOf[size_t(c)] = f;
+        s.rows.Reserve(raw->size());
         for (RawRow& rr : *raw) {
             const int r = int(Int(QJsonValue(double(rr.row)), 0, qint64(rows) - 1, w + QStringLiteral("单元格的行号")));
             if (qsizetype(rr.cells.size()) > cols)
@@ -853,6 +860,7 @@ public:
             }
             if (!rr.cells.empty()) s.rows.Get(r).cells = std::move(rr.cells);
         }
+        std::vector<RawRow>().swap(*raw);
         return s;
     }
 

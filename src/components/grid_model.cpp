@@ -41,6 +41,11 @@ quint32 FormatTable::Intern(const Format& f) {
     return i;
 }
 
+const QString& HiddenText::Empty() {
+    static const QString none;
+    return none;
+}
+
 size_t RowStore::LowerBound(int r) const {
     return size_t(std::lower_bound(stored_.begin(), stored_.end(), r,
                                    [](const Entry& e, int i) { return e.index < i; }) -
@@ -48,7 +53,7 @@ size_t RowStore::LowerBound(int r) const {
 }
 
 const Row* RowStore::Find(int r) const {
-    if (r < 0 || r >= count_) return nullptr;
+    if (r < 0 || r >= count_ || stored_.empty() || r > stored_.back().index) return nullptr;
     for (size_t i = hint_; i < std::min(hint_ + 2, stored_.size()); ++i)
         if (stored_[i].index == r) {
             hint_ = i;
@@ -149,10 +154,15 @@ Format Workbook::Effective(const Sheet& s, int col, int row) const {
 }
 
 QFont Workbook::FontOf(const Sheet& s, const Format& f) const {
-    QFont font(f.face.isEmpty() ? s.fontFace : f.face);
-    font.setPointSize(std::max(1, int(f.fontSize >= 0 ? f.fontSize : s.fontSize)));
-    font.setBold(f.bold >= 0 ? f.bold > 0 : s.fontBold);
-    return font;
+    FontKey key{f.face.isEmpty() ? s.fontFace : f.face,
+                std::max(1, int(f.fontSize >= 0 ? f.fontSize : s.fontSize)),
+                f.bold >= 0 ? f.bold > 0 : s.fontBold};
+    auto it = fonts_.constFind(key);
+    if (it != fonts_.constEnd()) return it.value();
+    QFont font(key.face);
+    font.setPointSize(key.size);
+    font.setBold(key.bold);
+    return fonts_.insert(key, font).value();
 }
 
 QString ContentText(const CellData& c) {
@@ -279,10 +289,8 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 }
 
 void GridModel::Dirty(int col1, int row1, int col2, int row2) {
-    const QRect r(QPoint(std::min(col1, col2), std::min(row1, row2)),
-                  QPoint(std::max(col1, col2), std::max(row1, row2)));
-    dirty_ = dirty_.isNull() ? r : dirty_.united(r);
-    ScheduleFlush();
+    DirtyCell(std::min(col1, col2), std::min(row1, row2));
+    DirtyCell(std::max(col1, col2), std::max(row1, row2));
 }
 
 void GridModel::DirtyTitles() {
@@ -299,14 +307,14 @@ void GridModel::ScheduleFlush() {
 void GridModel::Flush() {
     flushQueued_ = false;
     const int rows = rowCount(), cols = columnCount();
-    if (!dirty_.isNull() && rows > 0 && cols > 0) {
-        const int r1 = std::clamp(dirty_.top(), 0, rows - 1);
-        const int r2 = std::clamp(dirty_.bottom(), 0, rows - 1);
-        const int c1 = std::clamp(dirty_.left(), 0, cols - 1);
-        const int c2 = std::clamp(dirty_.right(), 0, cols - 1);
+    if (!dirtyEmpty_ && rows > 0 && cols > 0) {
+        const int r1 = std::clamp(dr1_, 0, rows - 1);
+        const int r2 = std::clamp(dr2_, 0, rows - 1);
+        const int c1 = std::clamp(dc1_, 0, cols - 1);
+        const int c2 = std::clamp(dc2_, 0, cols - 1);
         emit dataChanged(index(r1, c1), index(r2, c2));
     }
-    dirty_ = QRect();
+    dirtyEmpty_ = true;
     if (titlesDirty_ && cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
     titlesDirty_ = false;
 }

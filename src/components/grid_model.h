@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "components/grid.h"
@@ -53,9 +55,32 @@ private:
 
 enum class Kind : quint8 { Empty, Text, Value };  // Empty: never written
 
+// The hidden text of a cell, which few cells have: one pointer where there is none.
+class HiddenText {
+public:
+    HiddenText() = default;
+    HiddenText(const HiddenText& o) : p_(o.p_ ? std::make_unique<QString>(*o.p_) : nullptr) {}
+    HiddenText(HiddenText&&) noexcept = default;
+    HiddenText& operator=(const HiddenText& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<QString>(*o.p_) : nullptr;
+        return *this;
+    }
+    HiddenText& operator=(HiddenText&&) noexcept = default;
+    HiddenText& operator=(const QString& s) {
+        p_ = s.isEmpty() ? nullptr : std::make_unique<QString>(s);
+        return *this;
+    }
+    bool isEmpty() const { return !p_; }
+    operator const QString&() const { return p_ ? *p_ : Empty(); }
+
+private:
+    static const QString& Empty();
+    std::unique_ptr<QString> p_;
+};
+
 struct CellData {
     QString text;
-    QString tag;
+    HiddenText tag;
     double value = 0;
     quint32 fmt = 0;
     Kind kind = Kind::Empty;
@@ -81,6 +106,7 @@ public:
     void Insert(int at, int n);  // empty rows; later rows move down
     void Erase(int at, int n);
     void Resize(int n);          // appends empty rows or cuts at the end
+    void Reserve(size_t stored) { stored_.reserve(stored); }
     std::vector<Entry>& Stored() { return stored_; }
     const std::vector<Entry>& Stored() const { return stored_; }
 
@@ -145,6 +171,18 @@ struct Workbook {
     // The settings in force for a cell: its own, its column's, then the sheet's.
     Format Effective(const Sheet& s, int col, int row) const;
     QFont FontOf(const Sheet& s, const Format& f) const;
+
+private:
+    // One QFont per face, size and weight: a font shared between cells keeps its resolved
+    // engine, where a fresh one is looked up again at every paint.
+    struct FontKey {
+        QString face;
+        int size;
+        bool bold;
+        bool operator==(const FontKey& o) const = default;
+        friend size_t qHash(const FontKey& k, size_t seed = 0) { return qHashMulti(seed, k.face, k.size, k.bold); }
+    };
+    mutable QHash<FontKey, QFont> fonts_;
 };
 
 // What a cell shows: "\r\n" and "\r" become "\n" so that the line breaks.
@@ -170,6 +208,18 @@ public:
 
     void SetRowNumbers(bool on) { rowNumbers_ = on; }
     void Dirty(int col1, int row1, int col2, int row2);
+    // One cell: called for every write of a fill, so kept small.
+    void DirtyCell(int col, int row) {
+        if (dirtyEmpty_) {
+            dc1_ = dc2_ = col;
+            dr1_ = dr2_ = row;
+            dirtyEmpty_ = false;
+        } else {
+            dc1_ = std::min(dc1_, col), dc2_ = std::max(dc2_, col);
+            dr1_ = std::min(dr1_, row), dr2_ = std::max(dr2_, row);
+        }
+        if (!flushQueued_) ScheduleFlush();
+    }
     void DirtyTitles();
     void Flush();
 
@@ -189,7 +239,8 @@ private:
     void ScheduleFlush();
     Workbook* wb_ = nullptr;
     bool rowNumbers_ = true;
-    QRect dirty_;  // x = column, y = row
+    bool dirtyEmpty_ = true;
+    int dc1_ = 0, dr1_ = 0, dc2_ = 0, dr2_ = 0;  // the columns and rows written since the last flush
     bool titlesDirty_ = false;
     bool flushQueued_ = false;
 };
