@@ -653,7 +653,10 @@ void Cell::SetCurrentSheet(int sheet) {
 int Cell::CurrentSheet() const { return d_->wb.current; }
 int Cell::SheetCount() const { return int(d_->wb.sheets.size()); }
 
-void Cell::SaveGridFile(const QString& path) { SaveWorkbook(d_->wb, path); }
+void Cell::SaveGridFile(const QString& path) {
+    d_->view->CommitOpenEditor();
+    SaveWorkbook(d_->wb, path);
+}
 
 void Cell::LoadGridFile(const QString& path) {
     Workbook loaded = LoadWorkbook(path);  // throws before anything changes
@@ -667,10 +670,12 @@ void Cell::LoadGridFile(const QString& path) {
 }
 
 int Cell::SaveAsHtml(const QString& path) {
+    d_->view->CommitOpenEditor();
     return WriteWhole(path, HtmlOf(d_->wb, d_->S())) ? 1 : 0;
 }
 
 int Cell::SaveAsSpreadsheet(const QString& path) {
+    d_->view->CommitOpenEditor();
     const QByteArray bytes = XlsOf(d_->wb, d_->S());
     if (bytes.isEmpty()) return 0;
     return WriteWhole(path, bytes) ? 1 : 0;
@@ -679,6 +684,7 @@ int Cell::SaveAsSpreadsheet(const QString& path) {
 void Cell::SetPrinterHook(PrinterHook hook) { Hook() = std::move(hook); }
 
 int Cell::PrintGrid(bool askDialog) {
+    d_->view->CommitOpenEditor();
     d_->model->Flush();
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSettings(printer, d_->wb.print);
@@ -694,6 +700,7 @@ int Cell::PrintGrid(bool askDialog) {
 }
 
 int Cell::PrintPreview(bool askDialog) {
+    d_->view->CommitOpenEditor();
     d_->model->Flush();
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSettings(printer, d_->wb.print);

@@ -17,6 +17,17 @@ void GridView::CommitOpenEditor() {
     if (editor && viewport()->isAncestorOf(editor)) commitData(editor);
 }
 
+// The item view would make the first cell current when it gets the focus without one; here only
+// the caller and the user's own moves make a cell current.
+void GridView::focusInEvent(QFocusEvent* event) {
+    if (currentIndex().isValid()) {
+        QTableView::focusInEvent(event);
+        return;
+    }
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
 void GridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     const Sheet& s = wb_->Cur();

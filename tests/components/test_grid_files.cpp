@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QApplication>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
@@ -571,6 +575,35 @@ TEST_F(GridPrint, PrintsTheCellsAsTextWithTitlesOnEveryPage) {
     ASSERT_EQ(g.PrintPreview(false), 1);
     EXPECT_FALSE(asked);
     EXPECT_TRUE(Text().contains(QStringLiteral("最后一行")));
+}
+
+// Text still being typed in a cell goes into every export, print and preview, and the grid file.
+TEST_F(GridPrint, TextStillBeingTypedIsInEveryOutput) {
+    const std::vector<std::pair<const char*, std::function<QString(Cell&)>>> outputs = {
+        {"html", [this](Cell& g) { g.SaveAsHtml(Path("a.HTM")); return QString::fromUtf8(ReadAll(Path("a.HTM"))); }},
+        {"xls", [this](Cell& g) {
+             g.SaveAsSpreadsheet(Path("a.xls"));
+             return ReadXls(Path("a.xls"))["cells"].toArray()[3].toArray()[0].toObject()["value"].toString();
+         }},
+        {"file", [this](Cell& g) { g.SaveGridFile(Path("a.DKW")); return QString::fromUtf8(ReadAll(Path("a.DKW"))); }},
+        {"print", [this](Cell& g) { g.PrintGrid(false); return Text(); }},
+        {"preview", [this](Cell& g) { g.PrintPreview(false); return Text(); }},
+    };
+    for (const auto& [name, output] : outputs) {
+        SCOPED_TRACE(name);
+        Cell g;
+        FillExport(g);
+        g.resize(400, 300);
+        g.show();
+        QApplication::setActiveWindow(&g);
+        g.SetFocus();
+        g.SetCurrentCell(0, 2);
+        QTest::keyClick(g.View(), 'q');  // opens the editor
+        auto* editor = g.View()->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        QTest::keyClicks(editor, "zx");
+        EXPECT_TRUE(output(g).contains("qzx"));
+    }
 }
 
 TEST_F(GridPrint, CancelledPrintReturnsZero) {
