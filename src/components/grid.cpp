@@ -1,5 +1,6 @@
 #include "components/grid.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPrintDialog>
@@ -671,7 +672,7 @@ void Cell::LoadGridFile(const QString& path) {
 
 int Cell::SaveAsHtml(const QString& path) {
     d_->view->CommitOpenEditor();
-    return WriteWhole(path, HtmlOf(d_->wb, d_->S())) ? 1 : 0;
+    return WriteWhole(path, HtmlOf(d_->wb, d_->S(), QFileInfo(path).completeBaseName())) ? 1 : 0;
 }
 
 int Cell::SaveAsSpreadsheet(const QString& path) {

@@ -388,8 +388,10 @@ void FillExport(Cell& g) {
 TEST_F(GridFile, HtmlHoldsTheTableEscaped) {
     Cell g;
     FillExport(g);
-    ASSERT_EQ(g.SaveAsHtml(Path("a.HTM")), 1);
-    QXmlStreamReader xml(ReadAll(Path("a.HTM")));
+    g.SetCellFont(0, -1, 9, true, QStringLiteral("黑体"));
+    const QString file = Path(QStringLiteral("2026-12-19 活动计划.HTM"));
+    ASSERT_EQ(g.SaveAsHtml(file), 1);
+    QXmlStreamReader xml(ReadAll(file));
     QStringList heads, cells;
     QStringList* into = nullptr;
     QString text;
@@ -409,12 +411,16 @@ TEST_F(GridFile, HtmlHoldsTheTableEscaped) {
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(heads, (QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("完成")}));
-    ASSERT_EQ(cells.size(), 9);
+    ASSERT_EQ(cells.size(), 6);  // the empty last row is left out, as in the .xls
     EXPECT_EQ(cells[1], QStringLiteral("学习\n英语"));
     EXPECT_EQ(cells[2], "1");
     EXPECT_EQ(cells[4], QStringLiteral("<b>A&B</b> \"引\""));
     EXPECT_EQ(cells[5], "2.5");
-    const QString page = QString::fromUtf8(ReadAll(Path("a.HTM")));
+    const QString page = QString::fromUtf8(ReadAll(file));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n<html lang=\"zh-CN\">")) << page.left(80).toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>2026-12-19 活动计划</title>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("font-family: 宋体, SimSun, \"AR PL UMing CN\", \"AR PL UMing\", serif;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("font-family:黑体, &quot;WenQuanYi Zen Hei&quot;, SimHei, sans-serif"))) << page.toStdString();
     EXPECT_TRUE(page.contains("&lt;b&gt;A&amp;B&lt;/b&gt;"));
     EXPECT_TRUE(page.contains("color:#0c2238"));
     EXPECT_TRUE(page.contains("background-color:#e6dcff"));
@@ -481,6 +487,35 @@ TEST_F(GridFile, XlsOpensInASpreadsheetReader) {
     EXPECT_LT(width, 140 * 256 / 6);
 }
 
+// The HTML page and the .xls of one grid hold the same rows: up to the last one with something to
+// show, empty rows between included.
+TEST_F(GridFile, HtmlAndXlsHoldTheSameRows) {
+    struct Case {
+        const char* name;
+        std::function<void(Cell&)> fill;
+        int rows;
+    };
+    const Case cases[] = {
+        {"TimeBlocks", [](Cell& g) { g.SetCellText(1, 0, "08:00"); g.SetCellText(1, 2, "09:00"); }, 3},
+        {"Nothing", [](Cell&) {}, 0},
+        {"ColouredLastRow", [](Cell& g) { g.SetCellText(0, 0, "a"); g.SetCellColors(1, 9, 0, ui::RGB(1, 2, 3)); }, 10},
+        {"ColouredColumn", [](Cell& g) { g.SetCellColors(2, -2, 0, ui::RGB(1, 2, 3)); }, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cell g;
+        g.SetCols(4);
+        g.SetRows(50);
+        for (int col = 0; col < 4; ++col) g.SetCellAlign(col, -2, ui::AlignCenter);
+        g.SetCellText(0, -1, QStringLiteral("开始"));
+        c.fill(g);
+        ASSERT_EQ(g.SaveAsHtml(Path("t.HTM")), 1);
+        ASSERT_EQ(g.SaveAsSpreadsheet(Path("t.xls")), 1);
+        EXPECT_EQ(ReadAll(Path("t.HTM")).count("<tr"), c.rows + 1);
+        EXPECT_EQ(ReadXls(Path("t.xls"))["rows"].toInt(), c.rows + 1);
+    }
+}
+
 // Enough distinct strings to split the string table, and enough cells to need more than the
 // 109 allocation sectors the file header holds.
 TEST_F(GridFile, XlsOfALargeGrid) {
@@ -500,7 +535,8 @@ TEST_F(GridFile, XlsOfALargeGrid) {
               QStringLiteral("第6行的活动名称：学习英语与阅读"));
     EXPECT_EQ(x["last"].toArray()[9].toDouble(), 399999.0);
     g.SetCellText(0, 2999, "x");
-    g.SetRows(70000);  // past what a worksheet holds
+    g.SetRows(70000);
+    g.SetCellText(0, 69999, "last");  // past what a worksheet holds
     EXPECT_EQ(g.SaveAsSpreadsheet(Path("huge.xls")), 0);
     EXPECT_FALSE(QFile::exists(Path("huge.xls")));
 }
