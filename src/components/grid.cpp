@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "components/busy.h"
 #include "components/grid_export.h"
 #include "components/grid_file.h"
 #include "components/grid_model.h"
@@ -24,6 +25,8 @@ using namespace grid;
 QColor ToQColor(ColorRef c) { return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)); }
 
 namespace {
+
+const QString kPreparingPreview = QStringLiteral("正在准备打印预览……");
 
 Cell::PrinterHook& Hook() {
     static Cell::PrinterHook hook;
@@ -194,6 +197,13 @@ struct Cell::Impl {
         ShiftFramesInserted(at, count);
         if (curRow >= at) curRow += count;
         SyncView();
+    }
+
+    // A long grid takes a while to paint: the busy pointer, and the progress once it lasts.
+    bool PaintWithProgress(QPrinter& printer, const QString& label) {
+        BusyCursor busy;
+        Progress progress(label, Rows(), q->window());
+        return PaintSheet(printer, wb, S(), [&progress](int row) { progress.Step(row); });
     }
 
     void RemoveRowsAt(int at, int count) {
@@ -695,7 +705,7 @@ int Cell::PrintGrid(bool askDialog) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return 0;
     }
-    if (!PaintSheet(printer, d_->wb, d_->S())) return 0;
+    if (!d_->PaintWithProgress(printer, QStringLiteral("正在打印……"))) return 0;
     d_->wb.print = PrintSettingsOf(printer);
     return 1;
 }
@@ -707,11 +717,11 @@ int Cell::PrintPreview(bool askDialog) {
     ApplyPrintSettings(printer, d_->wb.print);
     if (Hook()) {
         if (!Hook()(printer, askDialog)) return 0;
-        return PaintSheet(printer, d_->wb, d_->S()) ? 1 : 0;
+        return d_->PaintWithProgress(printer, kPreparingPreview) ? 1 : 0;
     }
     QPrintPreviewDialog dialog(&printer, this);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { PaintSheet(*p, d_->wb, d_->S()); });
+            [this](QPrinter* p) { d_->PaintWithProgress(*p, kPreparingPreview); });
     dialog.exec();
     return 1;
 }

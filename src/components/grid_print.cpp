@@ -57,7 +57,8 @@ PrintSettings PrintSettingsOf(const QPrinter& printer) {
     return s;
 }
 
-bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s) {
+bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s,
+                const std::function<void(int row)>& rowDone) {
     QPainter p;
     if (!p.begin(&printer)) return false;
     const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
@@ -104,6 +105,7 @@ bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s) {
             }
             y += h;
             ++row;
+            if (rowDone) rowDone(row);
         }
         const int last = row - 1;
         for (const Frame& fr : s.frames) {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QApplication>
+#include <QCursor>
+#include <QProgressDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTableView>
@@ -21,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include "components/busy.h"
 #include "components/grid.h"
 #include "components/grid_file.h"
 
@@ -640,6 +643,36 @@ TEST_F(GridPrint, TextStillBeingTypedIsInEveryOutput) {
         QTest::keyClicks(editor, "zx");
         EXPECT_TRUE(output(g).contains("qzx"));
     }
+}
+
+// Printing a long grid shows the busy pointer and, once it lasts, its progress.
+TEST_F(GridPrint, LongPrintShowsBusyPointerAndProgress) {
+    struct Watch : QObject {
+        QStringList labels;
+        bool busy = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+                if (auto* d = qobject_cast<QProgressDialog*>(o)) {
+                    labels << d->labelText();
+                    busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    ui::Progress::SetDelayForTests(0);
+    Cell g;
+    FillExport(g);
+    g.SetRows(600);
+    g.SetCellText(0, 599, QStringLiteral("最后一行"));
+    EXPECT_EQ(g.PrintGrid(false), 1);
+    EXPECT_EQ(g.PrintPreview(false), 1);
+    ui::Progress::SetDelayForTests(1000);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.labels, (QStringList{QStringLiteral("正在打印……"), QStringLiteral("正在准备打印预览……")}));
+    EXPECT_TRUE(watch.busy);
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_TRUE(Text().contains(QStringLiteral("最后一行")));
 }
 
 TEST_F(GridPrint, CancelledPrintReturnsZero) {
