@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/grid.h"
+#include "components/text_forms.h"
 
 namespace {
 
@@ -28,12 +29,16 @@ const std::vector<QString>& Texts() {
 
 const QString& TextOf(int r, int c) { return Texts()[size_t(r) * kCols + size_t(c)]; }
 
-// The baseline: one QString per cell in plain vectors, nothing else.
+// The baseline: one QString per cell in plain vectors. `sameLook`: shown as the grid shows them
+// (its default font, centred, wrapped, a current cell); otherwise in the view's defaults.
 class BareModel : public QAbstractTableModel {
 public:
+    explicit BareModel(bool sameLook) : sameLook_(sameLook) {}
     int rowCount(const QModelIndex& = {}) const override { return int(rows_.size()); }
     int columnCount(const QModelIndex& = {}) const override { return kCols; }
     QVariant data(const QModelIndex& i, int role) const override {
+        if (sameLook_ && role == Qt::FontRole) return font_;
+        if (sameLook_ && role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
         if (role != Qt::DisplayRole) return {};
         QString t = rows_[size_t(i.row())][size_t(i.column())];
         return t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -48,24 +53,32 @@ public:
 
 private:
     std::vector<std::vector<QString>> rows_;
+    QFont font_{QStringLiteral("宋体"), 8};
+    bool sameLook_;
 };
 
 void BM_BareModelFillAndShow(benchmark::State& state) {
+    const bool sameLook = state.range(0) != 0;
     for (auto _ : state) {
-        BareModel model;
+        BareModel model(sameLook);
         QTableView view;
         view.resize(800, 600);
         view.setModel(&model);
         view.verticalHeader()->setDefaultSectionSize(38);
+        view.setWordWrap(sameLook);
         view.show();
         model.Fill();
+        if (sameLook) {
+            view.setCurrentIndex(model.index(1, 0));
+            view.setCurrentIndex(model.index(0, 0));
+        }
         QCoreApplication::processEvents();
         view.repaint();
         if (model.data(model.index(kRows - 1, kCols - 1), Qt::DisplayRole).toString().size() != TextOf(kRows - 1, kCols - 1).size())
             std::abort();
     }
 }
-BENCHMARK(BM_BareModelFillAndShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareModelFillAndShow)->ArgName("sameLook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GridFillAndShow(benchmark::State& state) {
     for (auto _ : state) {
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    ui::InstallFontSubstitutions();  // as the program does at start
     benchmark::Initialize(&argc, argv);
     Texts();
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -52,7 +52,7 @@ size_t RowStore::LowerBound(int r) const {
                   stored_.begin());
 }
 
-const Row* RowStore::Find(int r) const {
+const Row* RowStore::FindElsewhere(int r) const {
     if (r < 0 || r >= count_ || stored_.empty() || r > stored_.back().index) return nullptr;
     for (size_t i = hint_; i < std::min(hint_ + 2, stored_.size()); ++i)
         if (stored_[i].index == r) {
@@ -65,8 +65,8 @@ const Row* RowStore::Find(int r) const {
     return &stored_[i].row;
 }
 
-Row& RowStore::Get(int r) {
-    if (const Row* found = Find(r)) return const_cast<Row&>(*found);
+Row& RowStore::GetElsewhere(int r) {
+    if (const Row* found = FindElsewhere(r)) return const_cast<Row&>(*found);
     const size_t i = (stored_.empty() || stored_.back().index < r) ? stored_.size() : LowerBound(r);
     stored_.insert(stored_.begin() + qsizetype(i), Entry{r, Row{}});
     hint_ = i;
@@ -97,15 +97,6 @@ const CellData* Sheet::At(int col, int row) const {
     if (col < 0 || col >= cols) return nullptr;
     const Row* r = rows.Find(row);
     return (r && col < int(r->cells.size())) ? &r->cells[col] : nullptr;
-}
-
-CellData* Sheet::Touch(int col, int row) {
-    if (col < 0 || col >= cols) return nullptr;
-    if (row == -1) return &ColAt(col).title;
-    if (row < 0 || row >= RowCount()) return nullptr;
-    Row& r = rows.Get(row);
-    if (col >= int(r.cells.size())) r.cells.resize(size_t(cols));  // whole row at once
-    return &r.cells[col];
 }
 
 void Sheet::SetCols(int n) {

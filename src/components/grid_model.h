@@ -101,8 +101,15 @@ public:
         Row row;
     };
     int Count() const { return count_; }
-    const Row* Find(int r) const;
-    Row& Get(int r);             // stores the row when it is not yet; 0 <= r < Count()
+    // The row last found first: fills and paints go row by row.
+    const Row* Find(int r) const {
+        if (hint_ < stored_.size() && stored_[hint_].index == r) return &stored_[hint_].row;
+        return FindElsewhere(r);
+    }
+    Row& Get(int r) {  // stores the row when it is not yet; 0 <= r < Count()
+        if (hint_ < stored_.size() && stored_[hint_].index == r) return stored_[hint_].row;
+        return GetElsewhere(r);
+    }
     void Insert(int at, int n);  // empty rows; later rows move down
     void Erase(int at, int n);
     void Resize(int n);          // appends empty rows or cuts at the end
@@ -112,6 +119,8 @@ public:
 
 private:
     size_t LowerBound(int r) const;
+    const Row* FindElsewhere(int r) const;
+    Row& GetElsewhere(int r);
     std::vector<Entry> stored_;
     int count_ = 0;
     mutable size_t hint_ = 0;
@@ -145,7 +154,14 @@ struct Sheet {
 
     int RowCount() const { return rows.Count(); }
     const CellData* At(int col, int row) const;  // nullptr outside or never allocated
-    CellData* Touch(int col, int row);          // allocates; nullptr outside the grid
+    // Allocates; nullptr outside the grid.
+    CellData* Touch(int col, int row) {
+        if (col < 0 || col >= cols || row < -1 || row >= RowCount()) return nullptr;
+        if (row == -1) return &ColAt(col).title;
+        Row& r = rows.Get(row);
+        if (col >= int(r.cells.size())) r.cells.resize(size_t(cols));  // whole row at once
+        return &r.cells[size_t(col)];
+    }
     const Column& Col(int col) const;           // an empty column where none is stored
     Column& ColAt(int col);                     // stores it; 0 <= col < cols
     void SetCols(int n);
