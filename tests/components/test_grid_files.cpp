@@ -229,6 +229,37 @@ TEST_F(GridFile, FilesOfTheFirstVersionLoadUnchanged) {
     }
 }
 
+// Every text comes back exactly, also what UTF-8 cannot hold (a lone surrogate) and control
+// characters; numbers too, whole or not.
+TEST_F(GridFile, TextsAndNumbersComeBackExactly) {
+    const QString texts[] = {QString(), QStringLiteral("\x01\x1f\u007f"), QString(QChar(0xD800)) + "x",
+                             QString(QChar(0xDC00)), QStringLiteral("😀 emoji"), QStringLiteral("\u2028/\\\"\r\n\t"),
+                             QStringLiteral("中文 ü é")};
+    const double values[] = {0.0, -0.0, 400000, 1e21, 0.1, -1.5e-300, 9007199254740993.0, 123456789012.25};
+    Cell a;
+    a.SetCols(2);
+    a.SetRows(10);
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        a.SetCellText(0, i, texts[i]);
+        a.SetCellTag(0, i, texts[i]);
+    }
+    for (int i = 0; i < int(std::size(values)); ++i) a.SetCellValue(1, i, values[i]);
+    a.SetSheetName(0, texts[2]);
+    a.SaveGridFile(Path("a.DKW"));
+    Cell b;
+    b.LoadGridFile(Path("a.DKW"));
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        EXPECT_EQ(b.GetCellText(0, i), texts[i]) << i;
+        EXPECT_EQ(b.GetCellTag(0, i), texts[i]) << i;
+    }
+    for (int i = 0; i < int(std::size(values)); ++i) {
+        const double v = b.GetCellValue(1, i).toDouble();
+        EXPECT_EQ(v, values[i]) << i;
+        EXPECT_EQ(std::signbit(v), std::signbit(values[i])) << i;
+    }
+    EXPECT_EQ(b.SheetName(0), texts[2]);
+}
+
 // Text cells that all carry one setting, as the backup writes them, are written bare.
 TEST_F(GridFile, CellsWithTheirColumnsCommonSettingAreWrittenBare) {
     Cell g;
