@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <charconv>
 #include <cstdio>
@@ -97,12 +98,28 @@ void AppendInt(QByteArray& out, qint64 v) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
 
+// Qt's own UTF-8 encoder straight into the buffer; the only escape these texts need is \r.
 void AppendString(QByteArray& out, const QString& s) {
-    out.append('"');
-    QByteArray u = s.toUtf8();
-    u.replace('\r', "\\r");
-    out.append(u);
-    out.append('"');
+    static QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype at = out.size();
+    const qsizetype room = encoder.requiredSpace(s.size());
+    out.resize(at + 1 + 2 * room + 1);
+    char* o = out.data() + at;
+    *o++ = '"';
+    char* text = o + room;  // encoded behind, then moved forward with the escapes
+    char* end = encoder.appendToBuffer(text, s);
+    while (text < end) {
+        const char* cr = static_cast<const char*>(std::memchr(text, '\r', size_t(end - text)));
+        const char* stop = cr ? cr : end;
+        std::memmove(o, text, size_t(stop - text));
+        o += stop - text;
+        if (!cr) break;
+        *o++ = '\\';
+        *o++ = 'r';
+        text = const_cast<char*>(cr) + 1;
+    }
+    *o++ = '"';
+    out.truncate(o - out.constData());
 }
 
 // Mirrors what SaveGridFile writes for this content: the five sheets, then the empty sheet that

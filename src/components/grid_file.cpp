@@ -8,7 +8,11 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <charconv>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -21,6 +25,31 @@ constexpr const char* kFormatTag = "qinghe-grid";
 constexpr int kVersion = 2;  // 1: rows numbered, every cell's own style written
 
 // ---- writing: one growing buffer; strings go from UTF-16 to escaped UTF-8 in one pass ----
+
+// The first unit from u on that cannot be written as it is: a control character, a quote, a
+// backslash or a surrogate (pairs are looked at by the caller). Eight units at a time where the
+// processor can.
+const char16_t* Plain(const char16_t* u, const char16_t* end) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(short(0xFFE0)), quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\'), surrogateBits = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; end - u >= 8; u += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(v, low), zero), _mm_cmpeq_epi16(v, quote)),
+            _mm_or_si128(_mm_cmpeq_epi16(v, backslash),
+                         _mm_cmpeq_epi16(_mm_and_si128(v, surrogateBits), surrogate)));
+        if (_mm_movemask_epi8(hit)) break;
+    }
+#endif
+    for (; u < end; ++u) {
+        const char16_t c = *u;
+        if (c < 0x20 || c == '"' || c == '\\' || (c >= 0xD800 && c < 0xE000)) break;
+    }
+    return u;
+}
 
 class Writer {
 public:
@@ -38,52 +67,44 @@ public:
         char buf[32];
         out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
     }
+    // Runs without anything to escape go through Qt's UTF-8 encoder; the rest one by one.
     void Str(const QString& s) {
         // At most six bytes a UTF-16 unit (\u001f), and the quotes.
         const qsizetype at = out_.size();
-        if (out_.capacity() < at + s.size() * 6 + 2)
-            out_.reserve(std::max(out_.capacity() * 2, at + s.size() * 6 + 2));
-        out_.resize(at + s.size() * 6 + 2);
+        const qsizetype room = s.size() * 6 + 2;
+        if (out_.capacity() < at + room) out_.reserve(std::max(out_.capacity() * 2, at + room));
+        out_.resize(at + room);
         char* o = out_.data() + at;
         *o++ = '"';
-        const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
-        const char16_t* end = u + s.size();
+        const char16_t* const begin = reinterpret_cast<const char16_t*>(s.constData());
+        const char16_t* const end = begin + s.size();
+        const char16_t* run = begin;
         static const char kHex[] = "0123456789abcdef";
-        while (u < end) {
-            const char16_t c = *u++;
-            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-                *o++ = char(c);
-            } else if (c < 0x80) {
-                *o++ = '\\';
-                switch (c) {
-                case '"': *o++ = '"'; break;
-                case '\\': *o++ = '\\'; break;
-                case '\n': *o++ = 'n'; break;
-                case '\r': *o++ = 'r'; break;
-                case '\t': *o++ = 't'; break;
-                default:
-                    *o++ = 'u'; *o++ = '0'; *o++ = '0';
-                    *o++ = kHex[c >> 4]; *o++ = kHex[c & 15];
-                }
-            } else if (c < 0x800) {
-                *o++ = char(0xC0 | (c >> 6));
-                *o++ = char(0x80 | (c & 0x3F));
-            } else if (c >= 0xD800 && c < 0xDC00 && u < end && *u >= 0xDC00 && *u < 0xE000) {
-                const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(*u++) - 0xDC00);
-                *o++ = char(0xF0 | (cp >> 18));
-                *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-                *o++ = char(0x80 | (cp & 0x3F));
-            } else if (c >= 0xD800 && c < 0xE000) {
-                // A lone surrogate has no UTF-8 form; the escape keeps the text exactly.
-                *o++ = '\\'; *o++ = 'u';
-                for (int shift = 12; shift >= 0; shift -= 4) *o++ = kHex[(c >> shift) & 15];
-            } else {
-                *o++ = char(0xE0 | (c >> 12));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-                *o++ = char(0x80 | (c & 0x3F));
+        for (const char16_t* u = begin; u < end;) {
+            u = Plain(u, end);
+            if (u == end) break;
+            const char16_t c = *u;
+            if (c >= 0xD800 && c < 0xDC00 && u + 1 < end && u[1] >= 0xDC00 && u[1] < 0xE000) {
+                u += 2;
+                continue;
             }
+            o = encoder_.appendToBuffer(o, QStringView(run, u - run));
+            *o++ = '\\';
+            switch (c) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '\n': *o++ = 'n'; break;
+            case '\r': *o++ = 'r'; break;
+            case '\t': *o++ = 't'; break;
+            default:
+                // Control characters, and lone surrogates, which have no UTF-8 form: the escape
+                // keeps the text exactly.
+                *o++ = 'u';
+                for (int shift = 12; shift >= 0; shift -= 4) *o++ = kHex[(c >> shift) & 15];
+            }
+            run = ++u;
         }
+        o = encoder_.appendToBuffer(o, QStringView(run, end - run));
         *o++ = '"';
         out_.truncate(o - out_.constData());
     }
@@ -94,6 +115,7 @@ public:
 
 private:
     QByteArray out_;
+    QStringEncoder encoder_{QStringEncoder::Utf8};
 };
 
 class StyleMap {
@@ -178,24 +200,22 @@ void WriteCell(Writer& w, const CellData& c, quint32 plainFmt, StyleMap& styles)
     w.Raw('}');
 }
 
-// Per column, the own setting most of its content cells have: those are written bare.
+// Per column, the own setting of its first text or number cell: cells with it are written bare.
+// Columns hold one kind of cell as a rule (the backup's text fields all carry "type 1"), so the
+// first tells without a pass over the whole sheet.
 std::vector<quint32> PlainFormats(const Sheet& s) {
     std::vector<quint32> plain(size_t(s.cols), 0);
-    // Per column the settings seen with their counts; a column rarely has more than two.
-    std::vector<std::vector<std::pair<quint32, int>>> counts(size_t(s.cols));
-    for (const RowStore::Entry& e : s.rows.Stored())
+    std::vector<bool> known(size_t(s.cols), false);
+    int open = s.cols;
+    for (const RowStore::Entry& e : s.rows.Stored()) {
         for (size_t c = 0; c < e.row.cells.size(); ++c) {
             const CellData& cell = e.row.cells[c];
-            if (cell.kind == Kind::Empty || !cell.tag.isEmpty()) continue;
-            auto& seen = counts[c];
-            auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& p) { return p.first == cell.fmt; });
-            if (it == seen.end()) seen.emplace_back(cell.fmt, 1);
-            else ++it->second;
+            if (known[c] || cell.kind == Kind::Empty || !cell.tag.isEmpty()) continue;
+            plain[c] = cell.fmt;
+            known[c] = true;
+            --open;
         }
-    for (size_t c = 0; c < plain.size(); ++c) {
-        int best = 0;
-        for (const auto& [fmt, n] : counts[c])
-            if (n > best || (n == best && fmt == 0)) best = n, plain[c] = fmt;
+        if (open == 0) break;
     }
     return plain;
 }
