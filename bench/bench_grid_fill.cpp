@@ -1,29 +1,44 @@
 // The grid component against a bare vector-backed table model: filling 20,000 rows x 5 columns
-// and showing them, and loading a large five-sheet workbook (a backup of 100,000 records).
+// and showing them, the texts made before the clock. (The workbook file: bench_grid_file.)
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <vector>
 
 #include "components/grid.h"
+#include "components/text_forms.h"
 
 namespace {
 
 constexpr int kRows = 20000;
 constexpr int kCols = 5;
 
-QString TextOf(int r, int c) { return QStringLiteral("活动%1-%2\r要求").arg(r).arg(c); }
+const std::vector<QString>& Texts() {
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        t.reserve(size_t(kRows) * kCols);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) t.push_back(QStringLiteral("活动%1-%2\r要求").arg(r).arg(c));
+        return t;
+    }();
+    return texts;
+}
 
-// The baseline: one QString per cell in plain vectors, nothing else.
+const QString& TextOf(int r, int c) { return Texts()[size_t(r) * kCols + size_t(c)]; }
+
+// The baseline: one QString per cell in plain vectors. `sameLook`: shown as the grid shows them
+// (its default font, centred, wrapped, a current cell); otherwise in the view's defaults.
 class BareModel : public QAbstractTableModel {
 public:
+    explicit BareModel(bool sameLook) : sameLook_(sameLook) {}
     int rowCount(const QModelIndex& = {}) const override { return int(rows_.size()); }
     int columnCount(const QModelIndex& = {}) const override { return kCols; }
     QVariant data(const QModelIndex& i, int role) const override {
+        if (sameLook_ && role == Qt::FontRole) return font_;
+        if (sameLook_ && role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
         if (role != Qt::DisplayRole) return {};
         QString t = rows_[size_t(i.row())][size_t(i.column())];
         return t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -38,22 +53,32 @@ public:
 
 private:
     std::vector<std::vector<QString>> rows_;
+    QFont font_{QStringLiteral("宋体"), 8};
+    bool sameLook_;
 };
 
 void BM_BareModelFillAndShow(benchmark::State& state) {
+    const bool sameLook = state.range(0) != 0;
     for (auto _ : state) {
-        BareModel model;
+        BareModel model(sameLook);
         QTableView view;
         view.resize(800, 600);
         view.setModel(&model);
         view.verticalHeader()->setDefaultSectionSize(38);
+        view.setWordWrap(sameLook);
         view.show();
         model.Fill();
+        if (sameLook) {
+            view.setCurrentIndex(model.index(1, 0));
+            view.setCurrentIndex(model.index(0, 0));
+        }
         QCoreApplication::processEvents();
         view.repaint();
+        if (model.data(model.index(kRows - 1, kCols - 1), Qt::DisplayRole).toString().size() != TextOf(kRows - 1, kCols - 1).size())
+            std::abort();
     }
 }
-BENCHMARK(BM_BareModelFillAndShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareModelFillAndShow)->ArgName("sameLook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GridFillAndShow(benchmark::State& state) {
     for (auto _ : state) {
@@ -76,60 +101,20 @@ void BM_GridFillAndShow(benchmark::State& state) {
         grid.SetCurrentCell(0, 0);
         QCoreApplication::processEvents();
         grid.View()->repaint();
+        if (grid.GetCellText(kCols - 1, kRows - 1) != TextOf(kRows - 1, kCols - 1)) std::abort();
     }
 }
 BENCHMARK(BM_GridFillAndShow)->Unit(benchmark::kMillisecond);
-
-// Five sheets as the backup writes them: 20,000 records each, numbers and texts.
-QString WriteBackup(const QTemporaryDir& dir) {
-    ui::Cell grid;
-    const char* names[] = {"SJ", "HD", "JH", "BW", "MM"};
-    for (int k = 0; k < 5; ++k) {
-        grid.InsertSheet(QString::number(k + 1), 1);
-        grid.SetSheetName(k, names[k]);
-        grid.SetCurrentSheet(k);
-        grid.SetRows(0);
-        grid.SetCols(0);
-        grid.SetRows(20000);
-        grid.SetCols(6);
-        for (int r = 0; r < 20000; ++r) {
-            grid.SetCellValue(0, r, r);
-            for (int c = 1; c < 6; ++c) {
-                grid.SetCellType(c, r, 1);
-                grid.SetCellText(c, r, c == 1 ? QStringLiteral("2007-5-%1").arg(r % 28 + 1)
-                                              : QStringLiteral("学习英语%1").arg(r * c));
-            }
-        }
-    }
-    const QString path = dir.filePath("backup.DKW");
-    grid.SaveGridFile(path);
-    return path;
-}
-
-void BM_LoadBackupWorkbook(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = WriteBackup(dir);
-    ui::Cell grid;
-    for (auto _ : state) grid.LoadGridFile(path);
-    state.counters["records"] = 100000;
-}
-BENCHMARK(BM_LoadBackupWorkbook)->Unit(benchmark::kMillisecond);
-
-void BM_SaveBackupWorkbook(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = WriteBackup(dir);
-    ui::Cell grid;
-    grid.LoadGridFile(path);
-    for (auto _ : state) grid.SaveGridFile(dir.filePath("again.DKW"));
-}
-BENCHMARK(BM_SaveBackupWorkbook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    ui::InstallFontSubstitutions();  // as the program does at start
     benchmark::Initialize(&argc, argv);
+    Texts();
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

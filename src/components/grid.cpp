@@ -1,5 +1,6 @@
 #include "components/grid.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPrintDialog>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "components/busy.h"
 #include "components/grid_export.h"
 #include "components/grid_file.h"
 #include "components/grid_model.h"
@@ -23,6 +25,8 @@ using namespace grid;
 QColor ToQColor(ColorRef c) { return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)); }
 
 namespace {
+
+const QString kPreparingPreview = QStringLiteral("正在准备打印预览……");
 
 Cell::PrinterHook& Hook() {
     static Cell::PrinterHook hook;
@@ -131,10 +135,11 @@ struct Cell::Impl {
         Sheet& s = S();
         if (col < 0 || col >= s.cols) return;
         if (row == -2) {
-            Format f = wb.formats.Get(s.columns[col].fmt);
+            Format f = wb.formats.Get(s.Col(col).fmt);
             set(f);
-            s.columns[col].fmt = wb.formats.Intern(f);
-            for (Row& r : s.rows) {
+            s.ColAt(col).fmt = wb.formats.Intern(f);
+            for (RowStore::Entry& e : s.rows.Stored()) {
+                Row& r = e.row;
                 if (col >= int(r.cells.size()) || r.cells[col].fmt == 0) continue;
                 Format own = wb.formats.Get(r.cells[col].fmt);
                 clear(own);
@@ -153,7 +158,7 @@ struct Cell::Impl {
 
     void Dirty(int col, int row) {
         if (row == -1) model->DirtyTitles();
-        else model->Dirty(col, row, col, row);
+        else model->DirtyCell(col, row);
     }
 
     void ShiftFramesInserted(int at, int n) {
@@ -186,12 +191,19 @@ struct Cell::Impl {
         {
             Sync guard(this);
             model->BeginInsert(at, at + count - 1);
-            S().rows.insert(S().rows.begin() + at, size_t(count), Row{});
+            S().rows.Insert(at, count);
             model->EndInsert();
         }
         ShiftFramesInserted(at, count);
         if (curRow >= at) curRow += count;
         SyncView();
+    }
+
+    // A long grid takes a while to paint: the busy pointer, and the progress once it lasts.
+    bool PaintWithProgress(QPrinter& printer, const QString& label) {
+        BusyCursor busy;
+        Progress progress(label, Rows(), q->window());
+        return PaintSheet(printer, wb, S(), [&progress](int row) { progress.Step(row); });
     }
 
     void RemoveRowsAt(int at, int count) {
@@ -201,8 +213,7 @@ struct Cell::Impl {
         {
             Sync guard(this);
             model->BeginRemove(at, at + count - 1);
-            auto& v = S().rows;
-            v.erase(v.begin() + at, v.begin() + at + count);
+            S().rows.Erase(at, count);
             model->EndRemove();
         }
         ShiftFramesRemoved(at, count);
@@ -248,12 +259,12 @@ Cell::Cell(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) 
     connect(d->view->verticalHeader(), &QHeaderView::sectionResized, this,
             [d](int row, int, int size) {
                 if (d->syncing || row < 0 || row >= d->Rows()) return;
-                d->S().rows[row].height = size;
+                d->S().rows.Get(row).height = size;
             });
     connect(d->view->horizontalHeader(), &QHeaderView::sectionResized, this,
             [d](int col, int, int size) {
                 if (d->syncing || col < 0 || col >= d->Cols()) return;
-                d->S().columns[col].width = size;
+                d->S().ColAt(col).width = size;
             });
     d->view->installEventFilter(new KeyFilter([this](int& code) { emit KeyDown(code); }, this));
 
@@ -351,7 +362,7 @@ void Cell::SetDefaultRowHeight(int px) {
 
 void Cell::SetRowHeight(int row, int px) {
     if (row < 0 || row >= Rows() || px < 0 || px > kMaxSize) return;
-    d_->S().rows[row].height = px;
+    d_->S().rows.Get(row).height = px;
     Impl::Sync guard(d_.get());
     d_->view->verticalHeader()->resizeSection(row, px);
 }
@@ -360,7 +371,7 @@ int Cell::RowHeight(int row) const { return d_->S().RowHeight(row); }
 
 void Cell::SetColWidth(int col, int px) {
     if (col < 0 || col >= Cols() || px < 0 || px > kMaxSize) return;
-    d_->S().columns[col].width = px;
+    d_->S().ColAt(col).width = px;
     Impl::Sync guard(d_.get());
     d_->view->horizontalHeader()->resizeSection(col, px);
 }
@@ -441,7 +452,7 @@ void Cell::SetCellTag(int col, int row, const QString& tag) {
 
 QString Cell::GetCellTag(int col, int row) const {
     const CellData* c = d_->S().At(col, row);
-    return c ? c->tag : QString();
+    return c ? QString(c->tag) : QString();
 }
 
 void Cell::SetCellType(int col, int row, int type) {
@@ -653,7 +664,10 @@ void Cell::SetCurrentSheet(int sheet) {
 int Cell::CurrentSheet() const { return d_->wb.current; }
 int Cell::SheetCount() const { return int(d_->wb.sheets.size()); }
 
-void Cell::SaveGridFile(const QString& path) { SaveWorkbook(d_->wb, path); }
+void Cell::SaveGridFile(const QString& path) {
+    d_->view->CommitOpenEditor();
+    SaveWorkbook(d_->wb, path);
+}
 
 void Cell::LoadGridFile(const QString& path) {
     Workbook loaded = LoadWorkbook(path);  // throws before anything changes
@@ -667,10 +681,12 @@ void Cell::LoadGridFile(const QString& path) {
 }
 
 int Cell::SaveAsHtml(const QString& path) {
-    return WriteWhole(path, HtmlOf(d_->wb, d_->S())) ? 1 : 0;
+    d_->view->CommitOpenEditor();
+    return WriteWhole(path, HtmlOf(d_->wb, d_->S(), QFileInfo(path).completeBaseName())) ? 1 : 0;
 }
 
 int Cell::SaveAsSpreadsheet(const QString& path) {
+    d_->view->CommitOpenEditor();
     const QByteArray bytes = XlsOf(d_->wb, d_->S());
     if (bytes.isEmpty()) return 0;
     return WriteWhole(path, bytes) ? 1 : 0;
@@ -679,6 +695,7 @@ int Cell::SaveAsSpreadsheet(const QString& path) {
 void Cell::SetPrinterHook(PrinterHook hook) { Hook() = std::move(hook); }
 
 int Cell::PrintGrid(bool askDialog) {
+    d_->view->CommitOpenEditor();
     d_->model->Flush();
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSettings(printer, d_->wb.print);
@@ -688,22 +705,23 @@ int Cell::PrintGrid(bool askDialog) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return 0;
     }
-    if (!PaintSheet(printer, d_->wb, d_->S())) return 0;
+    if (!d_->PaintWithProgress(printer, QStringLiteral("正在打印……"))) return 0;
     d_->wb.print = PrintSettingsOf(printer);
     return 1;
 }
 
 int Cell::PrintPreview(bool askDialog) {
+    d_->view->CommitOpenEditor();
     d_->model->Flush();
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSettings(printer, d_->wb.print);
     if (Hook()) {
         if (!Hook()(printer, askDialog)) return 0;
-        return PaintSheet(printer, d_->wb, d_->S()) ? 1 : 0;
+        return d_->PaintWithProgress(printer, kPreparingPreview) ? 1 : 0;
     }
     QPrintPreviewDialog dialog(&printer, this);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { PaintSheet(*p, d_->wb, d_->S()); });
+            [this](QPrinter* p) { d_->PaintWithProgress(*p, kPreparingPreview); });
     dialog.exec();
     return 1;
 }

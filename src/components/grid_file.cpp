@@ -8,7 +8,11 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <charconv>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -18,30 +22,91 @@ namespace ui::grid {
 namespace {
 
 constexpr const char* kFormatTag = "qinghe-grid";
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;  // 1: rows numbered, every cell's own style written
 
-// ---- writing: a small streaming JSON writer (much faster than building QJsonObjects) ----
+// ---- writing: one growing buffer; strings go from UTF-16 to escaped UTF-8 in one pass ----
+
+// The first unit from u on that cannot be written as it is: a control character, a quote, a
+// backslash or a surrogate (pairs are looked at by the caller). Eight units at a time where the
+// processor can.
+const char16_t* Plain(const char16_t* u, const char16_t* end) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(short(0xFFE0)), quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\'), surrogateBits = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; end - u >= 8; u += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(v, low), zero), _mm_cmpeq_epi16(v, quote)),
+            _mm_or_si128(_mm_cmpeq_epi16(v, backslash),
+                         _mm_cmpeq_epi16(_mm_and_si128(v, surrogateBits), surrogate)));
+        if (_mm_movemask_epi8(hit)) break;
+    }
+#endif
+    for (; u < end; ++u) {
+        const char16_t c = *u;
+        if (c < 0x20 || c == '"' || c == '\\' || (c >= 0xD800 && c < 0xE000)) break;
+    }
+    return u;
+}
 
 class Writer {
 public:
+    Writer() { out_.reserve(1 << 16); }
     void Raw(const char* s) { out_.append(s); }
     void Raw(char c) { out_.append(c); }
-    void Int(qint64 v) { out_.append(QByteArray::number(v)); }
-    void Number(double v) { out_.append(QByteArray::number(v, 'g', QLocale::FloatingPointShortest)); }
+    void Int(qint64 v) {
+        char buf[24];
+        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+    }
+    void Number(double v) {
+        // Whole numbers as digits ("400000", not the shorter "4e+05").
+        if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0 && !(v == 0 && std::signbit(v)))
+            return Int(qint64(v));
+        char buf[32];
+        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+    }
+    // Runs without anything to escape go through Qt's UTF-8 encoder; the rest one by one.
     void Str(const QString& s) {
-        out_.append('"');
-        const QByteArray u = s.toUtf8();
-        for (char ch : u) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c == '"') out_.append("\\\"");
-            else if (c == '\\') out_.append("\\\\");
-            else if (c == '\n') out_.append("\\n");
-            else if (c == '\r') out_.append("\\r");
-            else if (c == '\t') out_.append("\\t");
-            else if (c < 0x20) out_.append("\\u00").append(QByteArray::number(c, 16).rightJustified(2, '0'));
-            else out_.append(ch);
+        // At most six bytes a UTF-16 unit (\u001f), and the quotes.
+        const qsizetype at = out_.size();
+        const qsizetype room = s.size() * 6 + 2;
+        if (out_.capacity() < at + room) out_.reserve(std::max(out_.capacity() * 2, at + room));
+        out_.resize(at + room);
+        char* o = out_.data() + at;
+        *o++ = '"';
+        const char16_t* const begin = reinterpret_cast<const char16_t*>(s.constData());
+        const char16_t* const end = begin + s.size();
+        const char16_t* run = begin;
+        static const char kHex[] = "0123456789abcdef";
+        for (const char16_t* u = begin; u < end;) {
+            u = Plain(u, end);
+            if (u == end) break;
+            const char16_t c = *u;
+            if (c >= 0xD800 && c < 0xDC00 && u + 1 < end && u[1] >= 0xDC00 && u[1] < 0xE000) {
+                u += 2;
+                continue;
+            }
+            o = encoder_.appendToBuffer(o, QStringView(run, u - run));
+            *o++ = '\\';
+            switch (c) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '\n': *o++ = 'n'; break;
+            case '\r': *o++ = 'r'; break;
+            case '\t': *o++ = 't'; break;
+            default:
+                // Control characters, and lone surrogates, which have no UTF-8 form: the escape
+                // keeps the text exactly.
+                *o++ = 'u';
+                for (int shift = 12; shift >= 0; shift -= 4) *o++ = kHex[(c >> shift) & 15];
+            }
+            run = ++u;
         }
-        out_.append('"');
+        o = encoder_.appendToBuffer(o, QStringView(run, end - run));
+        *o++ = '"';
+        out_.truncate(o - out_.constData());
     }
     void Key(const char* k) {
         out_.append('"').append(k).append("\":");
@@ -50,6 +115,7 @@ public:
 
 private:
     QByteArray out_;
+    QStringEncoder encoder_{QStringEncoder::Utf8};
 };
 
 class StyleMap {
@@ -95,27 +161,22 @@ private:
     QHash<quint32, int> map_;
 };
 
-bool IsBare(const CellData& c) { return c.tag.isEmpty() && c.fmt == 0; }
-bool IsBlank(const CellData& c) { return c.kind == Kind::Empty && IsBare(c); }
+bool IsBlank(const CellData& c) { return c.kind == Kind::Empty && c.tag.isEmpty() && c.fmt == 0; }
 
-void WriteContent(Writer& w, const CellData& c) {
-    if (c.kind == Kind::Text) {
-        w.Str(c.text);
-    } else if (std::isfinite(c.value)) {
-        w.Number(c.value);
-    } else {
-        w.Raw("{\"n\":");
-        w.Str(std::isnan(c.value) ? QStringLiteral("nan")
-                                  : (c.value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf")));
-        w.Raw('}');
-    }
+// A cell that can be written as a bare text or number when it has `plainFmt`.
+bool IsPlain(const CellData& c, quint32 plainFmt) {
+    return c.tag.isEmpty() && c.fmt == plainFmt &&
+           (c.kind == Kind::Text || (c.kind == Kind::Value && std::isfinite(c.value)));
 }
 
-// null: never written; a text; a number: a value; an object for anything more.
-void WriteCell(Writer& w, const CellData& c, StyleMap& styles) {
-    const bool plainNumber = c.kind == Kind::Value && std::isfinite(c.value);
-    if (IsBare(c) && (c.kind == Kind::Text || plainNumber)) {
-        WriteContent(w, c);
+const char* NonFiniteName(double v) { return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf"); }
+
+// null: never written; a bare text or number: content with the column's plain style; an
+// object for anything more.
+void WriteCell(Writer& w, const CellData& c, quint32 plainFmt, StyleMap& styles) {
+    if (IsPlain(c, plainFmt)) {
+        if (c.kind == Kind::Text) w.Str(c.text);
+        else w.Number(c.value);
         return;
     }
     if (IsBlank(c)) {
@@ -132,15 +193,36 @@ void WriteCell(Writer& w, const CellData& c, StyleMap& styles) {
     if (c.kind == Kind::Text) { key("t"); w.Str(c.text); }
     if (c.kind == Kind::Value) {
         if (std::isfinite(c.value)) { key("v"); w.Number(c.value); }
-        else { key("n"); w.Str(std::isnan(c.value) ? QStringLiteral("nan") : (c.value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"))); }
+        else { key("n"); w.Raw('"'); w.Raw(NonFiniteName(c.value)); w.Raw('"'); }
     }
     if (!c.tag.isEmpty()) { key("tag"); w.Str(c.tag); }
     if (c.fmt != 0) { key("s"); w.Int(styles.Of(c.fmt)); }
     w.Raw('}');
 }
 
+// Per column, the own setting of its first text or number cell: cells with it are written bare.
+// Columns hold one kind of cell as a rule (the backup's text fields all carry "type 1"), so the
+// first tells without a pass over the whole sheet.
+std::vector<quint32> PlainFormats(const Sheet& s) {
+    std::vector<quint32> plain(size_t(s.cols), 0);
+    std::vector<bool> known(size_t(s.cols), false);
+    int open = s.cols;
+    for (const RowStore::Entry& e : s.rows.Stored()) {
+        for (size_t c = 0; c < e.row.cells.size(); ++c) {
+            const CellData& cell = e.row.cells[c];
+            if (known[c] || cell.kind == Kind::Empty || !cell.tag.isEmpty()) continue;
+            plain[c] = cell.fmt;
+            known[c] = true;
+            --open;
+        }
+        if (open == 0) break;
+    }
+    return plain;
+}
+
 void WriteSheet(Writer& w, const Sheet& s, StyleMap& styles) {
-    w.Raw("{\n  \"name\":"); w.Str(s.name);
+    const std::vector<quint32> plain = PlainFormats(s);
+    w.Raw("{\"name\":"); w.Str(s.name);
     w.Raw(",\"cols\":"); w.Int(s.cols);
     w.Raw(",\"rows\":"); w.Int(s.RowCount());
     w.Raw(",\"defaultRowHeight\":"); w.Int(s.defaultRowHeight);
@@ -149,32 +231,34 @@ void WriteSheet(Writer& w, const Sheet& s, StyleMap& styles) {
     w.Raw(",\"bold\":"); w.Raw(s.fontBold ? "true" : "false");
     w.Raw(",\"face\":"); w.Str(s.fontFace); w.Raw('}');
 
-    w.Raw(",\n  \"columns\":[");
+    w.Raw(",\n\"columns\":[");
     bool first = true;
     for (int c = 0; c < s.cols; ++c) {
-        const Column& col = s.columns[size_t(c)];
-        if (col.width < 0 && col.fmt == 0 && IsBlank(col.title)) continue;
+        const Column& col = s.Col(c);
+        const quint32 cellFmt = plain[size_t(c)];
+        if (col.width < 0 && col.fmt == 0 && IsBlank(col.title) && cellFmt == 0) continue;
         if (!first) w.Raw(',');
         first = false;
         w.Raw("{\"col\":"); w.Int(c);
         if (col.width >= 0) { w.Raw(",\"width\":"); w.Int(col.width); }
         if (col.fmt != 0) { w.Raw(",\"style\":"); w.Int(styles.Of(col.fmt)); }
-        if (!IsBlank(col.title)) { w.Raw(",\"title\":"); WriteCell(w, col.title, styles); }
+        if (cellFmt != 0) { w.Raw(",\"cellStyle\":"); w.Int(styles.Of(cellFmt)); }
+        if (!IsBlank(col.title)) { w.Raw(",\"title\":"); WriteCell(w, col.title, 0, styles); }
         w.Raw('}');
     }
     w.Raw("]");
 
-    w.Raw(",\n  \"rowHeights\":[");
+    w.Raw(",\"rowHeights\":[");
     first = true;
-    for (int r = 0; r < s.RowCount(); ++r) {
-        if (s.rows[size_t(r)].height < 0) continue;
+    for (const RowStore::Entry& e : s.rows.Stored()) {
+        if (e.row.height < 0) continue;
         if (!first) w.Raw(',');
         first = false;
-        w.Raw('['); w.Int(r); w.Raw(','); w.Int(s.rows[size_t(r)].height); w.Raw(']');
+        w.Raw('['); w.Int(e.index); w.Raw(','); w.Int(e.row.height); w.Raw(']');
     }
     w.Raw("]");
 
-    w.Raw(",\n  \"frames\":[");
+    w.Raw(",\"frames\":[");
     first = true;
     for (const Frame& f : s.frames) {
         if (!first) w.Raw(',');
@@ -186,21 +270,25 @@ void WriteSheet(Writer& w, const Sheet& s, StyleMap& styles) {
     }
     w.Raw("]");
 
-    w.Raw(",\n  \"cells\":[");
+    // Rows in order without their numbers; a number n stands for n rows without anything.
+    w.Raw(",\"cells\":[");
     first = true;
-    for (int r = 0; r < s.RowCount(); ++r) {
-        const auto& cells = s.rows[size_t(r)].cells;
+    int next = 0;
+    for (const RowStore::Entry& e : s.rows.Stored()) {
+        const auto& cells = e.row.cells;
         int n = int(cells.size());
         while (n > 0 && IsBlank(cells[size_t(n - 1)])) --n;
         if (n == 0) continue;
-        w.Raw(first ? "\n   [" : ",\n   [");
+        if (!first) w.Raw(',');
         first = false;
-        w.Int(r);
+        if (e.index > next) { w.Int(e.index - next); w.Raw(','); }
+        w.Raw("\n[");
         for (int c = 0; c < n; ++c) {
-            w.Raw(',');
-            WriteCell(w, cells[size_t(c)], styles);
+            if (c) w.Raw(',');
+            WriteCell(w, cells[size_t(c)], plain[size_t(c)], styles);
         }
         w.Raw(']');
+        next = e.index + 1;
     }
     w.Raw("]}");
 }
@@ -212,10 +300,12 @@ void WriteSheet(Writer& w, const Sheet& s, StyleMap& styles) {
         QStringLiteral("文件“%1”不是有效的表格文件：%2").arg(QDir::toNativeSeparators(path), why).toStdString());
 }
 
+// A bare text or number in the cells takes its column's `cellStyle`; the reader marks it so.
+constexpr quint32 kColumnPlain = 0xffffffffu;
 
 struct RawRow {
-    double row = -1;
-    std::vector<CellData> cells;  // fmt: the file's style number
+    qint64 row = -1;
+    std::vector<CellData> cells;  // fmt: the file's style number or kColumnPlain
 };
 
 struct ParsedSheet {
@@ -223,6 +313,18 @@ struct ParsedSheet {
     std::vector<RawRow> cells;
     bool hasCells = false;
 };
+
+QString TypeName(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::Null: return QStringLiteral("空值");
+    case QJsonValue::Bool: return QStringLiteral("真假值");
+    case QJsonValue::Double: return QStringLiteral("数字");
+    case QJsonValue::String: return QStringLiteral("文字");
+    case QJsonValue::Array: return QStringLiteral("数组");
+    case QJsonValue::Object: return QStringLiteral("对象");
+    default: return QStringLiteral("（无）");
+    }
+}
 
 class Reader;
 
@@ -239,6 +341,8 @@ private:
     [[noreturn]] void Syntax() const;
     [[noreturn]] void BadCell(const QString& why) const;
     [[noreturn]] void NotOurs() const;
+    [[noreturn]] void Refuse(const QString& why) const;
+    [[noreturn]] void Mistyped(const QString& what, const QString& expected);
     void Ws() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
@@ -257,6 +361,10 @@ private:
         Ws();
         return p_ < end_ ? *p_ : '\0';
     }
+    bool AtNumber() {
+        const char c = Peek();
+        return c == '-' || (c >= '0' && c <= '9');
+    }
     void Literal(const char* word) {
         const size_t n = std::strlen(word);
         if (size_t(end_ - p_) < n || std::memcmp(p_, word, n) != 0) Syntax();
@@ -264,6 +372,14 @@ private:
     }
     QString Str();
     double Num();
+    double NumAs(const QString& what) {
+        if (!AtNumber()) Mistyped(what, QStringLiteral("数字"));
+        return Num();
+    }
+    QString StrAs(const QString& what) {
+        if (Peek() != '"') Mistyped(what, QStringLiteral("文字"));
+        return Str();
+    }
     QJsonValue Value(int depth);
     CellData CellValue();
     std::vector<RawRow> Cells();
@@ -273,98 +389,144 @@ private:
     const char* p_;
     const char* end_;
     const Reader& reader_;
+    double version_ = 0;  // as far as read; the cells' form depends on it
 };
 
-void AppendUtf8(QByteArray& out, char32_t u) {
-    if (u < 0x80) {
-        out.append(char(u));
-    } else if (u < 0x800) {
-        out.append(char(0xC0 | (u >> 6)));
-        out.append(char(0x80 | (u & 0x3F)));
-    } else if (u < 0x10000) {
-        out.append(char(0xE0 | (u >> 12)));
-        out.append(char(0x80 | ((u >> 6) & 0x3F)));
-        out.append(char(0x80 | (u & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (u >> 18)));
-        out.append(char(0x80 | ((u >> 12) & 0x3F)));
-        out.append(char(0x80 | ((u >> 6) & 0x3F)));
-        out.append(char(0x80 | (u & 0x3F)));
-    }
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
+// Strict: escapes as JSON has them, UTF-8 without overlong forms, surrogates or values past
+// U+10FFFF. Decoded straight into the text, whose length a first pass counts.
 QString Json::Str() {
     if (Peek() != '"') Syntax();
-    ++p_;
-    const char* start = p_;
-    while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
-    if (p_ < end_ && *p_ == '"') {
-        ++p_;
-        return QString::fromUtf8(start, p_ - start - 1);
-    }
-    QByteArray buf(start, p_ - start);
-    auto hex4 = [this]() -> char32_t {
-        if (end_ - p_ < 4) Syntax();
-        char32_t v = 0;
-        for (int i = 0; i < 4; ++i, ++p_) {
-            const char c = *p_;
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= char32_t(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= char32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= char32_t(c - 'A' + 10);
-            else Syntax();
-        }
-        return v;
-    };
-    for (;;) {
-        if (p_ >= end_) Syntax();
-        const char c = *p_++;
-        if (c == '"') break;
-        if (static_cast<unsigned char>(c) < 0x20) Syntax();
-        if (c != '\\') {
-            buf.append(c);
+    const char* start = ++p_;
+    qsizetype units = 0;
+    while (p_ < end_ && *p_ != '"') {
+        const auto b = static_cast<unsigned char>(*p_);
+        if (b == '\\') {
+            if (end_ - p_ < 2) Syntax();
+            p_ += std::min<ptrdiff_t>(end_ - p_, p_[1] == 'u' ? 6 : 2);
+            ++units;
             continue;
         }
-        if (p_ >= end_) Syntax();
-        switch (*p_++) {
-        case '"': buf.append('"'); break;
-        case '\\': buf.append('\\'); break;
-        case '/': buf.append('/'); break;
-        case 'b': buf.append('\b'); break;
-        case 'f': buf.append('\f'); break;
-        case 'n': buf.append('\n'); break;
-        case 'r': buf.append('\r'); break;
-        case 't': buf.append('\t'); break;
-        case 'u': {
-            char32_t u = hex4();
-            if (u >= 0xD800 && u < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-                p_ += 2;
-                const char32_t low = hex4();
-                u = (low >= 0xDC00 && low < 0xE000) ? 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)
-                                                   : 0xFFFD;
-            } else if (u >= 0xD800 && u < 0xE000) {
-                u = 0xFFFD;
-            }
-            AppendUtf8(buf, u);
-            break;
+        if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+        ++p_;
+    }
+    if (p_ >= end_) Syntax();
+    const char* stop = p_;
+    QString out(units, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const oEnd = o + units;
+    const char* q = start;
+    auto fail = [&](const char* at) {
+        p_ = at;
+        Syntax();
+    };
+    while (q < stop) {
+        const auto b = static_cast<unsigned char>(*q);
+        if (o >= oEnd) fail(q);
+        if (b < 0x20) fail(q);
+        if (b < 0x80 && b != '\\') {
+            *o++ = b;
+            ++q;
+            continue;
         }
-        default: Syntax();
+        if (b == '\\') {
+            const char e = q[1];
+            q += 2;
+            switch (e) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '/': *o++ = '/'; break;
+            case 'b': *o++ = '\b'; break;
+            case 'f': *o++ = '\f'; break;
+            case 'n': *o++ = '\n'; break;
+            case 'r': *o++ = '\r'; break;
+            case 't': *o++ = '\t'; break;
+            case 'u': {
+                if (stop - q < 4) fail(q);
+                char16_t v = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int h = HexDigit(q[i]);
+                    if (h < 0) fail(q + i);
+                    v = char16_t((v << 4) | h);
+                }
+                q += 4;
+                *o++ = v;  // surrogates stay as the escapes give them
+                break;
+            }
+            default: fail(q - 1);
+            }
+            continue;
+        }
+        int n;
+        char32_t cp;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) n = 1, cp = b & 0x1F;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2, cp = b & 0x0F;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3, cp = b & 0x07;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            fail(q);
+        }
+        if (stop - q <= n) fail(q);
+        for (int i = 1; i <= n; ++i) {
+            const auto c = static_cast<unsigned char>(q[i]);
+            if (c < (i == 1 ? lo : 0x80) || c > (i == 1 ? hi : 0xBF)) fail(q + i);
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        q += n + 1;
+        if (cp >= 0x10000) {
+            if (oEnd - o < 2) fail(q);
+            *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            *o++ = char16_t(cp);
         }
     }
-    return QString::fromUtf8(buf);
+    if (o != oEnd) fail(stop);
+    p_ = stop + 1;
+    return out;
 }
 
+// JSON's grammar exactly: no leading zeros, no plus sign, digits on both sides of the point.
 double Json::Num() {
     Ws();
     const char* start = p_;
+    auto digits = [this] {
+        const char* d = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        if (p_ == d) Syntax();
+    };
     if (p_ < end_ && *p_ == '-') ++p_;
-    if (p_ >= end_ || *p_ < '0' || *p_ > '9') Syntax();
-    while (p_ < end_ && ((*p_ >= '0' && *p_ <= '9') || *p_ == '.' || *p_ == 'e' || *p_ == 'E' ||
-                         *p_ == '+' || *p_ == '-'))
+    if (p_ < end_ && *p_ == '0') {
         ++p_;
+        if (p_ < end_ && *p_ >= '0' && *p_ <= '9') Syntax();
+    } else {
+        digits();
+    }
+    if (p_ < end_ && *p_ == '.') {
+        ++p_;
+        digits();
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+        ++p_;
+        if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+        digits();
+    }
     double v = 0;
     const auto [ptr, ec] = std::from_chars(start, p_, v);
-    if (ec != std::errc() || ptr != p_) Syntax();
+    if (ptr != p_ || (ec != std::errc() && ec != std::errc::result_out_of_range)) Syntax();
+    if (ec == std::errc::result_out_of_range) BadCell(QStringLiteral("数值超出范围"));
     return v;
 }
 
@@ -407,11 +569,13 @@ CellData Json::CellValue() {
     case '"':
         c.kind = Kind::Text;
         c.text = Str();
+        c.fmt = kColumnPlain;
         return c;
     case '{': break;
     default:
         c.kind = Kind::Value;
-        c.value = Num();
+        c.value = NumAs(QStringLiteral("单元格"));
+        c.fmt = kColumnPlain;
         return c;
     }
     ++p_;
@@ -421,21 +585,21 @@ CellData Json::CellValue() {
         Need(':');
         if (key == u"t") {
             c.kind = Kind::Text;
-            c.text = Str();
+            c.text = StrAs(QStringLiteral("单元格的文字"));
         } else if (key == u"v") {
             c.kind = Kind::Value;
-            c.value = Num();
+            c.value = NumAs(QStringLiteral("单元格的数值"));
         } else if (key == u"n") {
-            const QString n = Str();
+            const QString n = StrAs(QStringLiteral("单元格的数值"));
             c.kind = Kind::Value;
             if (n == u"inf") c.value = INFINITY;
             else if (n == u"-inf") c.value = -INFINITY;
             else if (n == u"nan") c.value = NAN;
             else BadCell(QStringLiteral("无效的数值“%1”").arg(n));
         } else if (key == u"tag") {
-            c.tag = Str();
+            c.tag = StrAs(QStringLiteral("单元格的隐藏文字"));
         } else if (key == u"s") {
-            const double s = Num();
+            const double s = NumAs(QStringLiteral("单元格的样式编号"));
             if (s < 0 || s != std::floor(s) || s > 1e9) BadCell(QStringLiteral("无效的样式编号"));
             c.fmt = quint32(s);
         } else {
@@ -446,17 +610,48 @@ CellData Json::CellValue() {
     return c;
 }
 
+// Version 1: each row [row, cells...]. Later: rows in order, [cells...], and a number n for
+// n rows without anything. Rows without anything are not kept.
 std::vector<RawRow> Json::Cells() {
     std::vector<RawRow> rows;
-    Need('[');
+    if (version_ != 1 && version_ != kVersion)
+        Refuse(QStringLiteral("版本 %1 不受支持").arg(version_ == 0 ? QStringLiteral("（无）") : QString::number(version_)));
+    const bool numbered = version_ == 1;
+    if (Peek() != '[') Mistyped(QStringLiteral("单元格"), QStringLiteral("数组"));
+    ++p_;
     if (Eat(']')) return rows;
+    qint64 next = 0;
+    size_t width = 0;  // rows are mostly as wide as the one before: no slack in their storage
     do {
-        Need('[');
+        if (!numbered && AtNumber()) {
+            const double skip = Num();
+            if (skip < 1 || skip != std::floor(skip) || skip > kMaxRows)
+                BadCell(QStringLiteral("无效的空行数"));
+            next += qint64(skip);
+            if (next > kMaxRows) BadCell(QStringLiteral("行数超出范围"));
+            continue;
+        }
+        if (Peek() != '[') Mistyped(QStringLiteral("单元格的行"), QStringLiteral("数组"));
+        ++p_;
         RawRow row;
-        row.row = Num();
-        while (Eat(',')) row.cells.push_back(CellValue());
+        row.cells.reserve(width);
+        if (numbered) {
+            const double r = NumAs(QStringLiteral("单元格的行号"));
+            row.row = (r >= 0 && r <= kMaxRows && r == std::floor(r)) ? qint64(r) : -1;
+            while (Eat(',')) row.cells.push_back(CellValue());
+        } else {
+            row.row = next++;
+            if (!Eat(']')) {
+                do row.cells.push_back(CellValue());
+                while (Eat(','));
+            } else {
+                --p_;
+            }
+        }
         Need(']');
-        rows.push_back(std::move(row));
+        width = row.cells.size();
+        while (!row.cells.empty() && IsBlank(row.cells.back())) row.cells.pop_back();
+        if (row.row < 0 || !row.cells.empty()) rows.push_back(std::move(row));
     } while (Eat(','));
     Need(']');
     return rows;
@@ -494,15 +689,22 @@ QJsonObject Json::Root(std::vector<ParsedSheet>& sheets) {
             Need(':');
             if (key == u"sheets") {
                 sheets.clear();
-                Need('[');
+                if (Peek() != '[') Mistyped(QStringLiteral("工作表列表"), QStringLiteral("数组"));
+                ++p_;
                 if (!Eat(']')) {
-                    do sheets.push_back(Sheet());
-                    while (Eat(','));
+                    do {
+                        // Refused before the parse can make more of them.
+                        if (sheets.size() == size_t(kMaxSheets))
+                            Refuse(QStringLiteral("工作表多于 %1 个").arg(kMaxSheets));
+                        sheets.push_back(Sheet());
+                    } while (Eat(','));
                     Need(']');
                 }
                 root.insert(key, true);
             } else {
-                root.insert(key, Value(0));
+                const QJsonValue v = Value(0);
+                if (key == u"version" && v.isDouble()) version_ = v.toDouble();
+                root.insert(key, v);
             }
         } while (Eat(','));
         Need('}');
@@ -517,9 +719,12 @@ public:
     explicit Reader(QString path) : path_(std::move(path)) {}
     [[noreturn]] void Bad(const QString& why) const { Fail(path_, why); }
 
+    [[noreturn]] void Mistyped(const QString& what, const QString& expected, const QString& got) const {
+        Bad(QStringLiteral("%1应为%2，文件中却是%3").arg(what, expected, got));
+    }
     qint64 Int(const QJsonValue& v, qint64 lo, qint64 hi, const QString& what) const {
         if (v.isBool()) return Int(QJsonValue(v.toBool() ? 1 : 0), lo, hi, what);
-        if (!v.isDouble()) Bad(QStringLiteral("%1不是数字").arg(what));
+        if (!v.isDouble()) Mistyped(what, QStringLiteral("数字"), TypeName(v));
         const double d = v.toDouble();
         if (d != std::floor(d)) Bad(QStringLiteral("%1不是整数").arg(what));
         if (d < double(lo) || d > double(hi))
@@ -527,15 +732,15 @@ public:
         return qint64(d);
     }
     QString Str(const QJsonValue& v, const QString& what) const {
-        if (!v.isString()) Bad(QStringLiteral("%1不是文字").arg(what));
+        if (!v.isString()) Mistyped(what, QStringLiteral("文字"), TypeName(v));
         return v.toString();
     }
     QJsonArray Arr(const QJsonValue& v, const QString& what) const {
-        if (!v.isArray()) Bad(QStringLiteral("%1不是数组").arg(what));
+        if (!v.isArray()) Mistyped(what, QStringLiteral("数组"), TypeName(v));
         return v.toArray();
     }
     QJsonObject Obj(const QJsonValue& v, const QString& what) const {
-        if (!v.isObject()) Bad(QStringLiteral("%1不是对象").arg(what));
+        if (!v.isObject()) Mistyped(what, QStringLiteral("对象"), TypeName(v));
         return v.toObject();
     }
 
@@ -586,7 +791,7 @@ public:
                 c.kind = Kind::Text;
                 c.text = Str(*it, what);
             } else if (k == u"v") {
-                if (!it->isDouble()) Bad(QStringLiteral("%1的数值不是数字").arg(what));
+                if (!it->isDouble()) Mistyped(what + QStringLiteral("的数值"), QStringLiteral("数字"), TypeName(*it));
                 c.kind = Kind::Value;
                 c.value = it->toDouble();
             } else if (k == u"n") {
@@ -611,7 +816,8 @@ public:
         const int cols = int(Int(o.value(u"cols"), 0, kMaxCols, w + QStringLiteral("的列数")));
         const int rows = int(Int(o.value(u"rows"), 0, kMaxRows, w + QStringLiteral("的行数")));
         s.SetCols(cols);
-        s.rows.resize(size_t(rows));
+        s.rows.Resize(rows);
+        std::vector<std::pair<int, quint32>> plain;  // column, its cells' style; in column order
         s.defaultRowHeight = int(Int(o.value(u"defaultRowHeight"), 0, kMaxSize, w + QStringLiteral("的默认行高")));
         s.defaultColWidth = int(Int(o.value(u"defaultColWidth"), 0, kMaxSize, w + QStringLiteral("的默认列宽")));
         const QJsonObject font = Obj(o.value(u"font"), w + QStringLiteral("的字体"));
@@ -623,17 +829,22 @@ public:
             const QJsonObject co = Obj(cv, w + QStringLiteral("的列"));
             const int c = int(Int(co.value(u"col"), 0, qint64(cols) - 1, w + QStringLiteral("的列号")));
             const QString cw = w + QStringLiteral("第 %1 列").arg(c + 1);
-            Column& col = s.columns[size_t(c)];
+            Column& col = s.ColAt(c);
             if (co.contains(u"width")) col.width = int(Int(co.value(u"width"), 0, kMaxSize, cw + QStringLiteral("的列宽")));
             if (co.contains(u"style"))
                 col.fmt = styles[size_t(Int(co.value(u"style"), 0, qint64(styles.size()) - 1, cw + QStringLiteral("的样式")))];
             if (co.contains(u"title")) col.title = Cell(co.value(u"title"), styles, cw + QStringLiteral("的标题"));
+            if (co.contains(u"cellStyle"))
+                plain.emplace_back(c, styles[size_t(Int(co.value(u"cellStyle"), 0, qint64(styles.size()) - 1, cw + QStringLiteral("的单元格样式")))]);
+            for (auto it = co.begin(); it != co.end(); ++it)
+                if (!QStringList{"col", "width", "style", "cellStyle", "title"}.contains(it.key()))
+                    Bad(cw + QStringLiteral("含有未知的项“%1”").arg(it.key()));
         }
         for (const QJsonValue& hv : Arr(o.value(u"rowHeights"), w + QStringLiteral("的行高"))) {
             const QJsonArray h = Arr(hv, w + QStringLiteral("的行高"));
             if (h.size() != 2) Bad(w + QStringLiteral("的行高项应有两个数"));
             const int r = int(Int(h[0], 0, qint64(rows) - 1, w + QStringLiteral("的行高的行号")));
-            s.rows[size_t(r)].height = int(Int(h[1], 0, kMaxSize, w + QStringLiteral("第 %1 行的行高").arg(r + 1)));
+            s.rows.Get(r).height = int(Int(h[1], 0, kMaxSize, w + QStringLiteral("第 %1 行的行高").arg(r + 1)));
         }
         for (const QJsonValue& fv : Arr(o.value(u"frames"), w + QStringLiteral("的边框"))) {
             const QJsonArray a = Arr(fv, w + QStringLiteral("的边框"));
@@ -650,18 +861,26 @@ public:
             s.frames.push_back(f);
         }
         if (!raw) Bad(w + QStringLiteral("缺少单元格"));
+        std::vector<quint32> plainOf(plain.empty() ? 0 : size_t(plain.back().first) + 1, 0);
+        for (const auto& [c, f] : plain) plainOf[size_t(c)] = f;
+        s.rows.Reserve(raw->size());
         for (RawRow& rr : *raw) {
-            const int r = int(Int(QJsonValue(rr.row), 0, qint64(rows) - 1, w + QStringLiteral("单元格的行号")));
+            const int r = int(Int(QJsonValue(double(rr.row)), 0, qint64(rows) - 1, w + QStringLiteral("单元格的行号")));
             if (qsizetype(rr.cells.size()) > cols)
                 Bad(w + QStringLiteral("第 %1 行的单元格多于列数 %2").arg(r + 1).arg(cols));
-            for (CellData& c : rr.cells) {
+            for (size_t i = 0; i < rr.cells.size(); ++i) {
+                CellData& c = rr.cells[i];
+                if (c.fmt == kColumnPlain) {
+                    c.fmt = i < plainOf.size() ? plainOf[i] : 0;
+                    continue;
+                }
                 if (c.fmt >= styles.size())
                     Bad(w + QStringLiteral("第 %1 行的单元格引用了不存在的样式 %2").arg(r + 1).arg(c.fmt));
                 c.fmt = styles[c.fmt];
             }
-            rr.cells.resize(size_t(cols));
-            s.rows[size_t(r)].cells = std::move(rr.cells);
+            if (!rr.cells.empty()) s.rows.Get(r).cells = std::move(rr.cells);
         }
+        std::vector<RawRow>().swap(*raw);
         return s;
     }
 
@@ -672,7 +891,7 @@ public:
         if (root.value(u"format").toString() != QLatin1String(kFormatTag))
             Bad(QStringLiteral("缺少格式标记“%1”").arg(QLatin1String(kFormatTag)));
         const QJsonValue version = root.value(u"version");
-        if (!version.isDouble() || version.toDouble() != kVersion)
+        if (!version.isDouble() || (version.toDouble() != kVersion && version.toDouble() != 1))
             Bad(QStringLiteral("版本 %1 不受支持").arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("（无）")));
 
         Workbook wb;
@@ -717,6 +936,24 @@ void Json::Syntax() const {
     reader_.Bad(QStringLiteral("内容不完整或已损坏（第 %1 字节处）").arg(p_ - begin_));
 }
 
+// A well-formed value of another kind than the place needs.
+void Json::Mistyped(const QString& what, const QString& expected) {
+    QString got;
+    switch (Peek()) {
+    case '"': got = QStringLiteral("文字"); break;
+    case '{': got = QStringLiteral("对象"); break;
+    case '[': got = QStringLiteral("数组"); break;
+    case 't': case 'f': got = QStringLiteral("真假值"); break;
+    case 'n': got = QStringLiteral("空值"); break;
+    default:
+        if (AtNumber()) got = QStringLiteral("数字");
+        else Syntax();
+    }
+    reader_.Mistyped(QStringLiteral("%1（第 %2 字节处）").arg(what).arg(p_ - begin_), expected, got);
+}
+
+void Json::Refuse(const QString& why) const { reader_.Bad(why); }
+
 void Json::NotOurs() const { reader_.Bad(QStringLiteral("不是本程序的表格文件格式")); }
 
 void Json::BadCell(const QString& why) const {
@@ -728,23 +965,19 @@ void Json::BadCell(const QString& why) const {
 void SaveWorkbook(const Workbook& wb, const QString& path) {
     Writer w;
     StyleMap styles(wb.formats);
-    Writer body;
-    body.Raw("[\n");
-    for (size_t i = 0; i < wb.sheets.size(); ++i) {
-        if (i) body.Raw(",\n");
-        WriteSheet(body, wb.sheets[i], styles);
-    }
-    body.Raw("]");
-
     w.Raw("{\"format\":\""); w.Raw(kFormatTag); w.Raw("\",\"version\":"); w.Int(kVersion);
     w.Raw(",\n\"currentSheet\":"); w.Int(wb.current);
     w.Raw(",\n\"print\":{\"orientation\":"); w.Raw(wb.print.orientation == 1 ? "\"landscape\"" : "\"portrait\"");
     w.Raw(",\"margins\":[");
     for (int i = 0; i < 4; ++i) { if (i) w.Raw(','); w.Number(wb.print.margins[i]); }
-    w.Raw("]},\n\"styles\":");
+    w.Raw("]},\n\"sheets\":[");
+    for (size_t i = 0; i < wb.sheets.size(); ++i) {
+        w.Raw(i ? ",\n" : "\n");
+        WriteSheet(w, wb.sheets[i], styles);
+    }
+    // The styles the sheets used, known only now.
+    w.Raw("],\n\"styles\":");
     styles.Write(w);
-    w.Raw(",\n\"sheets\":");
-    w.Bytes().append(body.Bytes());
     w.Raw("}\n");
 
     QSaveFile file(path);

@@ -41,36 +41,93 @@ quint32 FormatTable::Intern(const Format& f) {
     return i;
 }
 
-const CellData* Sheet::At(int col, int row) const {
-    if (row == -1) return (col >= 0 && col < cols) ? &columns[col].title : nullptr;
-    if (row < 0 || row >= RowCount() || col < 0 || col >= cols) return nullptr;
-    const Row& r = rows[row];
-    return col < int(r.cells.size()) ? &r.cells[col] : nullptr;
+const QString& HiddenText::Empty() {
+    static const QString none;
+    return none;
 }
 
-CellData* Sheet::Touch(int col, int row) {
+size_t RowStore::LowerBound(int r) const {
+    return size_t(std::lower_bound(stored_.begin(), stored_.end(), r,
+                                   [](const Entry& e, int i) { return e.index < i; }) -
+                  stored_.begin());
+}
+
+const Row* RowStore::FindElsewhere(int r) const {
+    if (r < 0 || r >= count_ || stored_.empty() || r > stored_.back().index) return nullptr;
+    for (size_t i = hint_; i < std::min(hint_ + 2, stored_.size()); ++i)
+        if (stored_[i].index == r) {
+            hint_ = i;
+            return &stored_[i].row;
+        }
+    const size_t i = LowerBound(r);
+    if (i == stored_.size() || stored_[i].index != r) return nullptr;
+    hint_ = i;
+    return &stored_[i].row;
+}
+
+Row& RowStore::GetElsewhere(int r) {
+    if (const Row* found = FindElsewhere(r)) return const_cast<Row&>(*found);
+    const size_t i = (stored_.empty() || stored_.back().index < r) ? stored_.size() : LowerBound(r);
+    stored_.insert(stored_.begin() + qsizetype(i), Entry{r, Row{}});
+    hint_ = i;
+    return stored_[i].row;
+}
+
+void RowStore::Insert(int at, int n) {
+    for (size_t i = LowerBound(at); i < stored_.size(); ++i) stored_[i].index += n;
+    count_ += n;
+}
+
+void RowStore::Erase(int at, int n) {
+    const size_t from = LowerBound(at), to = LowerBound(at + n);
+    stored_.erase(stored_.begin() + qsizetype(from), stored_.begin() + qsizetype(to));
+    for (size_t i = from; i < stored_.size(); ++i) stored_[i].index -= n;
+    count_ -= n;
+    hint_ = 0;
+}
+
+void RowStore::Resize(int n) {
+    if (n < count_) stored_.erase(stored_.begin() + qsizetype(LowerBound(n)), stored_.end());
+    count_ = n;
+    hint_ = 0;
+}
+
+const CellData* Sheet::At(int col, int row) const {
+    if (row == -1) return (col >= 0 && col < cols) ? &Col(col).title : nullptr;
     if (col < 0 || col >= cols) return nullptr;
-    if (row == -1) return &columns[col].title;
-    if (row < 0 || row >= RowCount()) return nullptr;
-    Row& r = rows[row];
-    if (col >= int(r.cells.size())) r.cells.resize(size_t(cols));  // whole row at once
-    return &r.cells[col];
+    const Row* r = rows.Find(row);
+    return (r && col < int(r->cells.size())) ? &r->cells[col] : nullptr;
 }
 
 void Sheet::SetCols(int n) {
     cols = n;
-    columns.resize(n);
-    for (Row& r : rows)
-        if (int(r.cells.size()) > n) r.cells.resize(n);
+    std::erase_if(columns, [n](const auto& c) { return c.first >= n; });
+    for (RowStore::Entry& e : rows.Stored())
+        if (int(e.row.cells.size()) > n) e.row.cells.resize(n);
+}
+
+const Column& Sheet::Col(int col) const {
+    static const Column none;
+    const auto it = std::lower_bound(columns.begin(), columns.end(), col,
+                                     [](const auto& c, int i) { return c.first < i; });
+    return (it != columns.end() && it->first == col) ? it->second : none;
+}
+
+Column& Sheet::ColAt(int col) {
+    auto it = std::lower_bound(columns.begin(), columns.end(), col,
+                               [](const auto& c, int i) { return c.first < i; });
+    if (it == columns.end() || it->first != col) it = columns.insert(it, {col, Column{}});
+    return it->second;
 }
 
 int Sheet::RowHeight(int row) const {
-    if (row >= 0 && row < RowCount() && rows[row].height >= 0) return rows[row].height;
+    const Row* r = rows.Find(row);
+    if (r && r->height >= 0) return r->height;
     return defaultRowHeight;
 }
 
 int Sheet::ColWidth(int col) const {
-    if (col >= 0 && col < cols && columns[col].width >= 0) return columns[col].width;
+    if (col >= 0 && col < cols && Col(col).width >= 0) return Col(col).width;
     return defaultColWidth;
 }
 
@@ -84,14 +141,19 @@ Format Workbook::Effective(const Sheet& s, int col, int row) const {
     const CellData* c = s.At(col, row);
     const Format& own = formats.Get(c ? c->fmt : 0);
     if (row == -1) return own;
-    return own.Over(formats.Get(s.columns[col].fmt));
+    return own.Over(formats.Get(s.Col(col).fmt));
 }
 
 QFont Workbook::FontOf(const Sheet& s, const Format& f) const {
-    QFont font(f.face.isEmpty() ? s.fontFace : f.face);
-    font.setPointSize(std::max(1, int(f.fontSize >= 0 ? f.fontSize : s.fontSize)));
-    font.setBold(f.bold >= 0 ? f.bold > 0 : s.fontBold);
-    return font;
+    FontKey key{f.face.isEmpty() ? s.fontFace : f.face,
+                std::max(1, int(f.fontSize >= 0 ? f.fontSize : s.fontSize)),
+                f.bold >= 0 ? f.bold > 0 : s.fontBold};
+    auto it = fonts_.constFind(key);
+    if (it != fonts_.constEnd()) return it.value();
+    QFont font(key.face);
+    font.setPointSize(key.size);
+    font.setBold(key.bold);
+    return fonts_.insert(key, font).value();
 }
 
 QString ContentText(const CellData& c) {
@@ -174,7 +236,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     }
     if (section < 0 || section >= s.cols) return {};
-    const CellData& t = s.columns[section].title;
+    const CellData& t = s.Col(section).title;
     const Format& f = wb_->formats.Get(t.fmt);
     switch (role) {
     case Qt::DisplayRole:
@@ -218,10 +280,8 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 }
 
 void GridModel::Dirty(int col1, int row1, int col2, int row2) {
-    const QRect r(QPoint(std::min(col1, col2), std::min(row1, row2)),
-                  QPoint(std::max(col1, col2), std::max(row1, row2)));
-    dirty_ = dirty_.isNull() ? r : dirty_.united(r);
-    ScheduleFlush();
+    DirtyCell(std::min(col1, col2), std::min(row1, row2));
+    DirtyCell(std::max(col1, col2), std::max(row1, row2));
 }
 
 void GridModel::DirtyTitles() {
@@ -238,14 +298,14 @@ void GridModel::ScheduleFlush() {
 void GridModel::Flush() {
     flushQueued_ = false;
     const int rows = rowCount(), cols = columnCount();
-    if (!dirty_.isNull() && rows > 0 && cols > 0) {
-        const int r1 = std::clamp(dirty_.top(), 0, rows - 1);
-        const int r2 = std::clamp(dirty_.bottom(), 0, rows - 1);
-        const int c1 = std::clamp(dirty_.left(), 0, cols - 1);
-        const int c2 = std::clamp(dirty_.right(), 0, cols - 1);
+    if (!dirtyEmpty_ && rows > 0 && cols > 0) {
+        const int r1 = std::clamp(dr1_, 0, rows - 1);
+        const int r2 = std::clamp(dr2_, 0, rows - 1);
+        const int c1 = std::clamp(dc1_, 0, cols - 1);
+        const int c2 = std::clamp(dc2_, 0, cols - 1);
         emit dataChanged(index(r1, c1), index(r2, c2));
     }
-    dirty_ = QRect();
+    dirtyEmpty_ = true;
     if (titlesDirty_ && cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
     titlesDirty_ = false;
 }

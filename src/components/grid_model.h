@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "components/grid.h"
@@ -53,9 +55,32 @@ private:
 
 enum class Kind : quint8 { Empty, Text, Value };  // Empty: never written
 
+// The hidden text of a cell, which few cells have: one pointer where there is none.
+class HiddenText {
+public:
+    HiddenText() = default;
+    HiddenText(const HiddenText& o) : p_(o.p_ ? std::make_unique<QString>(*o.p_) : nullptr) {}
+    HiddenText(HiddenText&&) noexcept = default;
+    HiddenText& operator=(const HiddenText& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<QString>(*o.p_) : nullptr;
+        return *this;
+    }
+    HiddenText& operator=(HiddenText&&) noexcept = default;
+    HiddenText& operator=(const QString& s) {
+        p_ = s.isEmpty() ? nullptr : std::make_unique<QString>(s);
+        return *this;
+    }
+    bool isEmpty() const { return !p_; }
+    operator const QString&() const { return p_ ? *p_ : Empty(); }
+
+private:
+    static const QString& Empty();
+    std::unique_ptr<QString> p_;
+};
+
 struct CellData {
     QString text;
-    QString tag;
+    HiddenText tag;
     double value = 0;
     quint32 fmt = 0;
     Kind kind = Kind::Empty;
@@ -64,6 +89,41 @@ struct CellData {
 struct Row {
     std::vector<CellData> cells;  // may be shorter than the column count
     int height = -1;              // -1: the sheet's default
+};
+
+// The rows of a sheet. Only rows that carry something are stored, in row order, so that a sheet
+// of many empty rows (or a file that declares them) costs nothing for them. Access in row order,
+// as fills and files do it, finds its row at once.
+class RowStore {
+public:
+    struct Entry {
+        int index;
+        Row row;
+    };
+    int Count() const { return count_; }
+    // The row last found first: fills and paints go row by row.
+    const Row* Find(int r) const {
+        if (hint_ < stored_.size() && stored_[hint_].index == r) return &stored_[hint_].row;
+        return FindElsewhere(r);
+    }
+    Row& Get(int r) {  // stores the row when it is not yet; 0 <= r < Count()
+        if (hint_ < stored_.size() && stored_[hint_].index == r) return stored_[hint_].row;
+        return GetElsewhere(r);
+    }
+    void Insert(int at, int n);  // empty rows; later rows move down
+    void Erase(int at, int n);
+    void Resize(int n);          // appends empty rows or cuts at the end
+    void Reserve(size_t stored) { stored_.reserve(stored); }
+    std::vector<Entry>& Stored() { return stored_; }
+    const std::vector<Entry>& Stored() const { return stored_; }
+
+private:
+    size_t LowerBound(int r) const;
+    const Row* FindElsewhere(int r) const;
+    Row& GetElsewhere(int r);
+    std::vector<Entry> stored_;
+    int count_ = 0;
+    mutable size_t hint_ = 0;
 };
 
 struct Column {
@@ -82,8 +142,9 @@ struct Frame {
 struct Sheet {
     QString name;
     int cols = 0;
-    std::vector<Row> rows;
-    std::vector<Column> columns;
+    RowStore rows;
+    // Only columns with something of their own, in column order.
+    std::vector<std::pair<int, Column>> columns;
     int defaultRowHeight = kDefaultRowHeight;
     int defaultColWidth = kDefaultColWidth;
     int fontSize = 8;
@@ -91,9 +152,18 @@ struct Sheet {
     QString fontFace = QStringLiteral("宋体");
     std::vector<Frame> frames;
 
-    int RowCount() const { return int(rows.size()); }
+    int RowCount() const { return rows.Count(); }
     const CellData* At(int col, int row) const;  // nullptr outside or never allocated
-    CellData* Touch(int col, int row);          // allocates; nullptr outside the grid
+    // Allocates; nullptr outside the grid.
+    CellData* Touch(int col, int row) {
+        if (col < 0 || col >= cols || row < -1 || row >= RowCount()) return nullptr;
+        if (row == -1) return &ColAt(col).title;
+        Row& r = rows.Get(row);
+        if (col >= int(r.cells.size())) r.cells.resize(size_t(cols));  // whole row at once
+        return &r.cells[size_t(col)];
+    }
+    const Column& Col(int col) const;           // an empty column where none is stored
+    Column& ColAt(int col);                     // stores it; 0 <= col < cols
     void SetCols(int n);
     int RowHeight(int row) const;
     int ColWidth(int col) const;
@@ -117,6 +187,18 @@ struct Workbook {
     // The settings in force for a cell: its own, its column's, then the sheet's.
     Format Effective(const Sheet& s, int col, int row) const;
     QFont FontOf(const Sheet& s, const Format& f) const;
+
+private:
+    // One QFont per face, size and weight: a font shared between cells keeps its resolved
+    // engine, where a fresh one is looked up again at every paint.
+    struct FontKey {
+        QString face;
+        int size;
+        bool bold;
+        bool operator==(const FontKey& o) const = default;
+        friend size_t qHash(const FontKey& k, size_t seed = 0) { return qHashMulti(seed, k.face, k.size, k.bold); }
+    };
+    mutable QHash<FontKey, QFont> fonts_;
 };
 
 // What a cell shows: "\r\n" and "\r" become "\n" so that the line breaks.
@@ -142,6 +224,18 @@ public:
 
     void SetRowNumbers(bool on) { rowNumbers_ = on; }
     void Dirty(int col1, int row1, int col2, int row2);
+    // One cell: called for every write of a fill, so kept small.
+    void DirtyCell(int col, int row) {
+        if (dirtyEmpty_) {
+            dc1_ = dc2_ = col;
+            dr1_ = dr2_ = row;
+            dirtyEmpty_ = false;
+        } else {
+            dc1_ = std::min(dc1_, col), dc2_ = std::max(dc2_, col);
+            dr1_ = std::min(dr1_, row), dr2_ = std::max(dr2_, row);
+        }
+        if (!flushQueued_) ScheduleFlush();
+    }
     void DirtyTitles();
     void Flush();
 
@@ -161,7 +255,8 @@ private:
     void ScheduleFlush();
     Workbook* wb_ = nullptr;
     bool rowNumbers_ = true;
-    QRect dirty_;  // x = column, y = row
+    bool dirtyEmpty_ = true;
+    int dc1_ = 0, dr1_ = 0, dc2_ = 0, dr2_ = 0;  // the columns and rows written since the last flush
     bool titlesDirty_ = false;
     bool flushQueued_ = false;
 };

@@ -57,7 +57,8 @@ PrintSettings PrintSettingsOf(const QPrinter& printer) {
     return s;
 }
 
-bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s) {
+bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s,
+                const std::function<void(int row)>& rowDone) {
     QPainter p;
     if (!p.begin(&printer)) return false;
     const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
@@ -70,7 +71,7 @@ bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s) {
 
     double titleHeight = 20;
     for (int c = 0; c < s.cols; ++c) {
-        const CellData& t = s.columns[size_t(c)].title;
+        const CellData& t = s.Col(c).title;
         const QFontMetricsF fm(PrintFont(wb.FontOf(s, wb.formats.Get(t.fmt))));
         const auto lines = DisplayText(t).count(QLatin1Char('\n')) + 1;
         titleHeight = std::max(titleHeight, fm.lineSpacing() * double(lines) + 6);
@@ -82,7 +83,7 @@ bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s) {
         if (!firstPage) printer.newPage();
         firstPage = false;
         for (int c = 0; c < s.cols; ++c) {
-            const CellData& t = s.columns[size_t(c)].title;
+            const CellData& t = s.Col(c).title;
             const Format& f = wb.formats.Get(t.fmt);
             PaintCell(p, QRectF(x[size_t(c)], 0, s.ColWidth(c), titleHeight), DisplayText(t),
                       wb.FontOf(s, f), f, f.align >= 0 ? f.align : AlignCenter, true);
@@ -104,6 +105,7 @@ bool PaintSheet(QPrinter& printer, const Workbook& wb, const Sheet& s) {
             }
             y += h;
             ++row;
+            if (rowDone) rowDone(row);
         }
         const int last = row - 1;
         for (const Frame& fr : s.frames) {

@@ -17,10 +17,21 @@ void GridView::CommitOpenEditor() {
     if (editor && viewport()->isAncestorOf(editor)) commitData(editor);
 }
 
+// The item view would make the first cell current when it gets the focus without one; here only
+// the caller and the user's own moves make a cell current.
+void GridView::focusInEvent(QFocusEvent* event) {
+    if (currentIndex().isValid()) {
+        QTableView::focusInEvent(event);
+        return;
+    }
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
 void GridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     const Sheet& s = wb_->Cur();
-    if (s.frames.empty() || s.cols == 0 || s.rows.empty()) return;
+    if (s.frames.empty() || s.cols == 0 || s.RowCount() == 0) return;
     QPainter p(viewport());
     for (const Frame& f : s.frames) {
         const int c1 = std::clamp(f.c1, 0, s.cols - 1), c2 = std::clamp(f.c2, 0, s.cols - 1);

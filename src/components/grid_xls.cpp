@@ -371,7 +371,7 @@ Bytes U16Body(quint16 v) {
 }  // namespace
 
 QByteArray XlsOf(const Workbook& wb, const Sheet& s) {
-    const int rows = s.RowCount() + 1;  // the titles take the first row
+    const int rows = ExportedRows(wb, s) + 1;  // the titles take the first row
     if (rows > 65536 || s.cols > 256) return {};
 
     // Everything a cell needs: colour entries first, then fonts and formats.
@@ -384,8 +384,8 @@ QByteArray XlsOf(const Workbook& wb, const Sheet& s) {
     };
     Palette palette;
     auto forEach = [&](auto fn) {
-        for (int c = 0; c < s.cols; ++c) fn(0, c, &s.columns[size_t(c)].title, wb.formats.Get(s.columns[size_t(c)].title.fmt), true);
-        for (int r = 0; r < s.RowCount(); ++r)
+        for (int c = 0; c < s.cols; ++c) fn(0, c, &s.Col(c).title, wb.formats.Get(s.Col(c).title.fmt), true);
+        for (int r = 0; r + 1 < rows; ++r)
             for (int c = 0; c < s.cols; ++c) fn(r + 1, c, s.At(c, r), wb.Effective(s, c, r), false);
     };
     forEach([&](int, int, const CellData*, const Format& f, bool) {

@@ -39,6 +39,11 @@ struct Grid {
     }
 };
 
+void Focus(Cell& g, Qt::FocusReason reason) {
+    QFocusEvent in(QEvent::FocusIn, reason);
+    QApplication::sendEvent(g.View(), &in);
+}
+
 struct CurrentCase {
     const char* name;
     int start;
@@ -86,6 +91,12 @@ const CurrentCase kCurrentCases[] = {
     {"InsertBelow", 2, [](Cell& g) { g.InsertRows(3, 1); }, {}, 2, "2"},
     {"InsertRowsBelow", 2, [](Cell& g) { g.InsertRowsBelow(3); }, {}, 2, "2"},
     {"ArrowDown", 1, [](Cell& g) { QTest::keyClick(g.View(), Qt::Key_Down); }, {{1, 2}}, 2, "2"},
+    // Keyboard focus alone moves nothing, with or without a current cell.
+    {"TabFocusWithoutCurrent", -1, [](Cell& g) { Focus(g, Qt::TabFocusReason); }, {}, -1, nullptr},
+    {"ActivationWithoutCurrent", -1, [](Cell& g) { Focus(g, Qt::ActiveWindowFocusReason); }, {}, -1, nullptr},
+    {"FocusAfterRowsZero", 2, [](Cell& g) { g.SetRows(0); g.SetRows(5); Focus(g, Qt::TabFocusReason); }, {}, -1, nullptr},
+    {"TabFocusKeepsCurrent", 2, [](Cell& g) { Focus(g, Qt::TabFocusReason); }, {}, 2, "2"},
+    {"ArrowAfterFocus", -1, [](Cell& g) { Focus(g, Qt::TabFocusReason); QTest::keyClick(g.View(), Qt::Key_Down); }, {{-1, 0}}, 0, "0"},
     {"Click", 1,
      [](Cell& g) {
          QTableView* v = g.View();

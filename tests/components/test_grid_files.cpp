@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QApplication>
+#include <QCursor>
+#include <QProgressDialog>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
@@ -15,7 +21,11 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include "components/busy.h"
 #include "components/grid.h"
+#include "components/grid_file.h"
 
 using ui::Cell;
 using ui::RGB;
@@ -201,9 +211,117 @@ TEST_F(GridFile, BackupWorkbookRestoresEveryValueInItsSheet) {
     }
 }
 
+// Files written by the version-1 writer (backups and JH.PZT of earlier installs) load as they were:
+// saved again they give what the same grid gives today.
+TEST_F(GridFile, FilesOfTheFirstVersionLoadUnchanged) {
+    Cell fill, backup;
+    FillWorkbook(fill);
+    Backup(backup, {{"SJ", 5, "tttt"}, {"HD", 4, "tttii"}, {"JH", 6, "nttti"}, {"BW", 3, "tt"}, {"MM", 2, "ttt"}}, 0);
+    for (auto [name, expected] : {std::pair{"written_v1_fill.DKW", &fill}, std::pair{"written_v1_backup.DKW", &backup}}) {
+        SCOPED_TRACE(name);
+        const QString old = QStringLiteral(QINGHE_SOURCE_DIR "/tests/components/data/") + name;
+        ASSERT_TRUE(ReadAll(old).contains("\"version\":1,"));
+        Cell loaded;
+        loaded.LoadGridFile(old);
+        loaded.SaveGridFile(Path("again.DKW"));
+        expected->SaveGridFile(Path("today.DKW"));
+        EXPECT_EQ(ReadAll(Path("again.DKW")), ReadAll(Path("today.DKW")));
+    }
+}
+
+// Every text comes back exactly, also what UTF-8 cannot hold (a lone surrogate) and control
+// characters; numbers too, whole or not.
+TEST_F(GridFile, TextsAndNumbersComeBackExactly) {
+    const QString texts[] = {QString(), QStringLiteral("\x01\x1f\u007f"), QString(QChar(0xD800)) + "x",
+                             QString(QChar(0xDC00)), QStringLiteral("😀 emoji"), QStringLiteral("\u2028/\\\"\r\n\t"),
+                             QStringLiteral("中文 ü é")};
+    const double values[] = {0.0, -0.0, 400000, 1e21, 0.1, -1.5e-300, 9007199254740993.0, 123456789012.25};
+    Cell a;
+    a.SetCols(2);
+    a.SetRows(10);
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        a.SetCellText(0, i, texts[i]);
+        a.SetCellTag(0, i, texts[i]);
+    }
+    for (int i = 0; i < int(std::size(values)); ++i) a.SetCellValue(1, i, values[i]);
+    a.SetSheetName(0, texts[2]);
+    a.SaveGridFile(Path("a.DKW"));
+    Cell b;
+    b.LoadGridFile(Path("a.DKW"));
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        EXPECT_EQ(b.GetCellText(0, i), texts[i]) << i;
+        EXPECT_EQ(b.GetCellTag(0, i), texts[i]) << i;
+    }
+    for (int i = 0; i < int(std::size(values)); ++i) {
+        const double v = b.GetCellValue(1, i).toDouble();
+        EXPECT_EQ(v, values[i]) << i;
+        EXPECT_EQ(std::signbit(v), std::signbit(values[i])) << i;
+    }
+    EXPECT_EQ(b.SheetName(0), texts[2]);
+}
+
+// Text cells that all carry one setting, as the backup writes them, are written bare.
+TEST_F(GridFile, CellsWithTheirColumnsCommonSettingAreWrittenBare) {
+    Cell g;
+    Backup(g, {{"SJ", 3, "tti"}}, 0);
+    g.SetCurrentSheet(0);
+    g.SetCellType(0, 2, 0);  // one cell differs from its column
+    g.SaveGridFile(Path("a.DKW"));
+    const QByteArray file = ReadAll(Path("a.DKW"));
+    EXPECT_FALSE(file.contains("{\"t\":\"表0 第0行")) << file.toStdString();
+    EXPECT_TRUE(file.contains("{\"t\":\"表0 第2行 字段0")) << file.toStdString();
+    Cell b;
+    b.LoadGridFile(Path("a.DKW"));
+    EXPECT_EQ(b.CellType(0, 0), 1);
+    EXPECT_EQ(b.CellType(1, 2), 1);
+    EXPECT_EQ(b.CellType(0, 2), 0);
+    EXPECT_EQ(b.CellType(2, 0), 0);  // numbers carry no setting
+    b.SaveGridFile(Path("b.DKW"));
+    EXPECT_EQ(ReadAll(Path("b.DKW")), file);
+}
+
+// Declared sizes cost nothing by themselves: a small file declaring the largest sheets loads within
+// a small address space (or is refused as any bad file is), never asks for gigabytes.
+TEST_F(GridFile, HugeDeclaredSizesAllocateOnlyWhatTheFileHolds) {
+    const QByteArray sheet = R"({"name":"x","cols":4096,"rows":5000000,"defaultRowHeight":22,"defaultColWidth":80,"font":{"size":8,"bold":false,"face":"a"},"columns":[{"col":4095,"width":9}],"rowHeights":[[4999999,30]],"frames":[[0,0,4095,4999999,0,1,0]],"cells":[4999990,[1,2,3,null,"x"]]})";
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i) many += (i ? ",\n" : "") + sheet;
+    QByteArray rows;
+    for (int i = 0; i < 300; ++i) rows += "[\"a\"],";
+    const QByteArray manyRows = QByteArray(sheet).replace("\"cells\":[4999990,", "\"cells\":[" + rows);
+    const QByteArray head = R"({"format":"qinghe-grid","version":2,"currentSheet":0,"print":{"orientation":"portrait","margins":[15,15,15,15]},"sheets":[)";
+    const QByteArray tail = R"(],"styles":[{}]})";
+    WriteAll(Path("many.DKW"), head + many + tail);
+    WriteAll(Path("rows.DKW"), head + manyRows + tail);
+    for (const char* name : {"many.DKW", "rows.DKW"}) {
+        SCOPED_TRACE(name);
+        const QString path = Path(name);
+        const auto load = [&path] {
+            const rlimit limit{512ull << 20, 512ull << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            try {
+                const ui::grid::Workbook wb = ui::grid::LoadWorkbook(path);
+                std::_Exit(wb.sheets.front().RowCount() == 5000000 ? 0 : 2);
+            } catch (const std::runtime_error&) {
+                std::_Exit(3);
+            } catch (...) {
+                std::_Exit(4);
+            }
+        };
+        EXPECT_EXIT(load(), testing::ExitedWithCode(0), "");
+    }
+    Cell g;
+    g.LoadGridFile(Path("rows.DKW"));
+    EXPECT_EQ(g.Rows(), 5000000);
+    EXPECT_EQ(g.GetCellText(0, 299), "a");
+    EXPECT_EQ(g.ColWidth(4095), 9);
+    EXPECT_EQ(g.RowHeight(4999999), 30);
+}
+
 struct BadFile {
     const char* name;
     std::function<QByteArray(const QByteArray& good)> make;
+    bool mistyped = false;  // well-formed, a value of the wrong kind: said so
 };
 
 void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
@@ -225,8 +343,9 @@ TEST_P(GridBadFile, IsRefusedAndTheGridKeepsItsContents) {
         g.LoadGridFile(dir.filePath("bad.DKW"));
         ADD_FAILURE() << "loaded";
     } catch (const std::runtime_error& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("不是有效的表格文件")))
-            << e.what();
+        const QString what = QString::fromUtf8(e.what());
+        EXPECT_TRUE(what.contains(QStringLiteral("不是有效的表格文件"))) << e.what();
+        EXPECT_EQ(what.contains(QStringLiteral("应为")), GetParam().mistyped) << e.what();
     }
     EXPECT_EQ(g.CurrentSheet(), 1);
     g.SetCurrentSheet(0);
@@ -244,11 +363,28 @@ const BadFile kBadFiles[] = {
     {"Empty", [](const QByteArray&) { return QByteArray(); }},
     {"Picture", [](const QByteArray&) { return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16); }},
     {"OtherJson", [](const QByteArray&) { return QByteArray(R"({"format":"other","version":1})"); }},
-    {"NewerVersion", [](const QByteArray& g) { return Replace(g, "\"version\":1", "\"version\":2"); }},
+    {"NewerVersion", [](const QByteArray& g) { return Replace(g, "\"version\":2", "\"version\":3"); }},
+    // Text must be UTF-8 exactly: a damaged byte, an overlong form, an encoded surrogate.
+    {"BadUtf8Byte", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xff英语"); }},
+    {"CutUtf8", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xe4\xb9英语"); }},
+    {"OverlongUtf8", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xc0\xaf英语"); }},
+    {"SurrogateInUtf8", [](const QByteArray& g) { return Replace(g, "学习英语", "学\xed\xa0\x80英语"); }},
+    {"LeadingZero", [](const QByteArray& g) { return Replace(g, "\"tag\":\"01\",\"s\":", "\"tag\":\"01\",\"s\":0"); }},
+    {"PlusSign", [](const QByteArray& g) { return Replace(g, "3.25", "+3.25"); }},
+    {"BareDot", [](const QByteArray& g) { return Replace(g, "3.25", "3."); }},
+    {"TooManySheets", [](const QByteArray& g) {
+         QByteArray sheets;
+         const QByteArray one = R"({"name":"x","cols":0,"rows":0,"defaultRowHeight":22,"defaultColWidth":80,"font":{"size":8,"bold":false,"face":"a"},"columns":[],"rowHeights":[],"frames":[],"cells":[]})";
+         for (int i = 0; i < 1001; ++i) sheets += (i ? "," : "") + one;
+         return Replace(g, "\"sheets\":[", "\"sheets\":[" + sheets + ",");
+     }},
     {"AbsurdRowCount", [](const QByteArray& g) { return Replace(g, "\"rows\":3", "\"rows\":1000000000"); }},
     {"NegativeWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":-5"); }},
     {"RowBeyondCount", [](const QByteArray& g) { return Replace(g, "[2,57]", "[9,57]"); }},
-    {"TextAsWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":\"140\""); }},
+    {"TextAsWidth", [](const QByteArray& g) { return Replace(g, "\"width\":140", "\"width\":\"140\""); }, true},
+    {"TextAsStyleNumber", [](const QByteArray& g) { return Replace(g, "\"tag\":\"01\",\"s\":", "\"tag\":\"01\",\"s\":\"1\",\"x\":"); }, true},
+    {"TrueAsCell", [](const QByteArray& g) { return Replace(g, "3.25", "true"); }, true},
+    {"ObjectAsCells", [](const QByteArray& g) { return Replace(g, "\"cells\":[]", "\"cells\":{}"); }, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Grid, GridBadFile, testing::ValuesIn(kBadFiles),
@@ -286,8 +422,10 @@ void FillExport(Cell& g) {
 TEST_F(GridFile, HtmlHoldsTheTableEscaped) {
     Cell g;
     FillExport(g);
-    ASSERT_EQ(g.SaveAsHtml(Path("a.HTM")), 1);
-    QXmlStreamReader xml(ReadAll(Path("a.HTM")));
+    g.SetCellFont(0, -1, 9, true, QStringLiteral("黑体"));
+    const QString file = Path(QStringLiteral("2026-12-19 活动计划.HTM"));
+    ASSERT_EQ(g.SaveAsHtml(file), 1);
+    QXmlStreamReader xml(ReadAll(file));
     QStringList heads, cells;
     QStringList* into = nullptr;
     QString text;
@@ -307,12 +445,16 @@ TEST_F(GridFile, HtmlHoldsTheTableEscaped) {
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(heads, (QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("完成")}));
-    ASSERT_EQ(cells.size(), 9);
+    ASSERT_EQ(cells.size(), 6);  // the empty last row is left out, as in the .xls
     EXPECT_EQ(cells[1], QStringLiteral("学习\n英语"));
     EXPECT_EQ(cells[2], "1");
     EXPECT_EQ(cells[4], QStringLiteral("<b>A&B</b> \"引\""));
     EXPECT_EQ(cells[5], "2.5");
-    const QString page = QString::fromUtf8(ReadAll(Path("a.HTM")));
+    const QString page = QString::fromUtf8(ReadAll(file));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n<html lang=\"zh-CN\">")) << page.left(80).toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>2026-12-19 活动计划</title>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("font-family: 宋体, SimSun, \"AR PL UMing CN\", \"AR PL UMing\", serif;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("font-family:黑体, &quot;WenQuanYi Zen Hei&quot;, SimHei, sans-serif"))) << page.toStdString();
     EXPECT_TRUE(page.contains("&lt;b&gt;A&amp;B&lt;/b&gt;"));
     EXPECT_TRUE(page.contains("color:#0c2238"));
     EXPECT_TRUE(page.contains("background-color:#e6dcff"));
@@ -379,6 +521,35 @@ TEST_F(GridFile, XlsOpensInASpreadsheetReader) {
     EXPECT_LT(width, 140 * 256 / 6);
 }
 
+// The HTML page and the .xls of one grid hold the same rows: up to the last one with something to
+// show, empty rows between included.
+TEST_F(GridFile, HtmlAndXlsHoldTheSameRows) {
+    struct Case {
+        const char* name;
+        std::function<void(Cell&)> fill;
+        int rows;
+    };
+    const Case cases[] = {
+        {"TimeBlocks", [](Cell& g) { g.SetCellText(1, 0, "08:00"); g.SetCellText(1, 2, "09:00"); }, 3},
+        {"Nothing", [](Cell&) {}, 0},
+        {"ColouredLastRow", [](Cell& g) { g.SetCellText(0, 0, "a"); g.SetCellColors(1, 9, 0, ui::RGB(1, 2, 3)); }, 10},
+        {"ColouredColumn", [](Cell& g) { g.SetCellColors(2, -2, 0, ui::RGB(1, 2, 3)); }, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cell g;
+        g.SetCols(4);
+        g.SetRows(50);
+        for (int col = 0; col < 4; ++col) g.SetCellAlign(col, -2, ui::AlignCenter);
+        g.SetCellText(0, -1, QStringLiteral("开始"));
+        c.fill(g);
+        ASSERT_EQ(g.SaveAsHtml(Path("t.HTM")), 1);
+        ASSERT_EQ(g.SaveAsSpreadsheet(Path("t.xls")), 1);
+        EXPECT_EQ(ReadAll(Path("t.HTM")).count("<tr"), c.rows + 1);
+        EXPECT_EQ(ReadXls(Path("t.xls"))["rows"].toInt(), c.rows + 1);
+    }
+}
+
 // Enough distinct strings to split the string table, and enough cells to need more than the
 // 109 allocation sectors the file header holds.
 TEST_F(GridFile, XlsOfALargeGrid) {
@@ -398,7 +569,8 @@ TEST_F(GridFile, XlsOfALargeGrid) {
               QStringLiteral("第6行的活动名称：学习英语与阅读"));
     EXPECT_EQ(x["last"].toArray()[9].toDouble(), 399999.0);
     g.SetCellText(0, 2999, "x");
-    g.SetRows(70000);  // past what a worksheet holds
+    g.SetRows(70000);
+    g.SetCellText(0, 69999, "last");  // past what a worksheet holds
     EXPECT_EQ(g.SaveAsSpreadsheet(Path("huge.xls")), 0);
     EXPECT_FALSE(QFile::exists(Path("huge.xls")));
 }
@@ -472,6 +644,65 @@ TEST_F(GridPrint, PrintsTheCellsAsTextWithTitlesOnEveryPage) {
     QFile::remove(pdf);
     ASSERT_EQ(g.PrintPreview(false), 1);
     EXPECT_FALSE(asked);
+    EXPECT_TRUE(Text().contains(QStringLiteral("最后一行")));
+}
+
+// Text still being typed in a cell goes into every export, print and preview, and the grid file.
+TEST_F(GridPrint, TextStillBeingTypedIsInEveryOutput) {
+    const std::vector<std::pair<const char*, std::function<QString(Cell&)>>> outputs = {
+        {"html", [this](Cell& g) { g.SaveAsHtml(Path("a.HTM")); return QString::fromUtf8(ReadAll(Path("a.HTM"))); }},
+        {"xls", [this](Cell& g) {
+             g.SaveAsSpreadsheet(Path("a.xls"));
+             return ReadXls(Path("a.xls"))["cells"].toArray()[3].toArray()[0].toObject()["value"].toString();
+         }},
+        {"file", [this](Cell& g) { g.SaveGridFile(Path("a.DKW")); return QString::fromUtf8(ReadAll(Path("a.DKW"))); }},
+        {"print", [this](Cell& g) { g.PrintGrid(false); return Text(); }},
+        {"preview", [this](Cell& g) { g.PrintPreview(false); return Text(); }},
+    };
+    for (const auto& [name, output] : outputs) {
+        SCOPED_TRACE(name);
+        Cell g;
+        FillExport(g);
+        g.resize(400, 300);
+        g.show();
+        QApplication::setActiveWindow(&g);
+        g.SetFocus();
+        g.SetCurrentCell(0, 2);
+        QTest::keyClick(g.View(), 'q');  // opens the editor
+        auto* editor = g.View()->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        QTest::keyClicks(editor, "zx");
+        EXPECT_TRUE(output(g).contains("qzx"));
+    }
+}
+
+// Printing a long grid shows the busy pointer and, once it lasts, its progress.
+TEST_F(GridPrint, LongPrintShowsBusyPointerAndProgress) {
+    struct Watch : QObject {
+        QStringList labels;
+        bool busy = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+                if (auto* d = qobject_cast<QProgressDialog*>(o)) {
+                    labels << d->labelText();
+                    busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    ui::Progress::SetDelayForTests(0);
+    Cell g;
+    FillExport(g);
+    g.SetRows(600);
+    g.SetCellText(0, 599, QStringLiteral("最后一行"));
+    EXPECT_EQ(g.PrintGrid(false), 1);
+    EXPECT_EQ(g.PrintPreview(false), 1);
+    ui::Progress::SetDelayForTests(1000);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.labels, (QStringList{QStringLiteral("正在打印……"), QStringLiteral("正在准备打印预览……")}));
+    EXPECT_TRUE(watch.busy);
+    EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_TRUE(Text().contains(QStringLiteral("最后一行")));
 }
 
