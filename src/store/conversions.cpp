@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "store/database.h"
+#include "store/quote.h"
 #include "store/store_internal.h"
 
 namespace store {
@@ -18,7 +19,7 @@ namespace {
 
 QString ShownValue(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QStringLiteral("Null");
-    return StoredText(value);
+    return QuotedPrefix(StoredText(value));
 }
 
 int ToInt(const QString& digits) { return digits.toInt(); }
