@@ -149,6 +149,74 @@ bool Connection::IsFromTable(sqlite3_stmt* stmt, int first, const QString& table
     return true;
 }
 
+void AppendUtf8(std::string& out, const QString& text) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 3);
+    char* o = out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) {
+            if (c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000)
+                c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+            else
+                c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(size_t(o - out.data()));
+}
+
+namespace {
+
+void PutDigits(char* out, int value, int n) {
+    for (int i = n - 1; i >= 0; --i, value /= 10) out[i] = char('0' + value % 10);
+}
+
+}  // namespace
+
+// Every date parameter of every query passes here: digits straight into UTF-8.
+void AppendStoredText(std::string& out, const QVariant& value) {
+    if (value.typeId() == QMetaType::QDate) {
+        int y = 0, m = 0, d = 0;
+        static_cast<const QDate*>(value.constData())->getDate(&y, &m, &d);
+        if (y >= 1 && y <= 9999) {
+            char buf[10] = {0, 0, 0, 0, '-', 0, 0, '-', 0, 0};
+            PutDigits(buf, y, 4);
+            PutDigits(buf + 5, m, 2);
+            PutDigits(buf + 8, d, 2);
+            out.append(buf, 10);
+            return;
+        }
+    } else if (value.typeId() == QMetaType::QTime) {
+        const QTime* t = static_cast<const QTime*>(value.constData());
+        if (t->isValid()) {
+            char buf[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+            PutDigits(buf, t->hour(), 2);
+            PutDigits(buf + 3, t->minute(), 2);
+            PutDigits(buf + 6, t->second(), 2);
+            out.append(buf, 8);
+            return;
+        }
+    }
+    AppendUtf8(out, StoredText(value));
+}
+
 void Connection::BindValue(sqlite3_stmt* stmt, int at, const QVariant& v) const {
     int rc = SQLITE_OK;
     if (!v.isValid() || v.isNull()) {
@@ -185,10 +253,16 @@ void Connection::BindValue(sqlite3_stmt* stmt, int at, const QVariant& v) const 
             rc = sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
-        case QMetaType::QString: {
-            const QString* s = static_cast<const QString*>(v.constData());
-            const QByteArray t = s->toUtf8();
-            rc = sqlite3_bind_text(stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        case QMetaType::QString:
+        case QMetaType::QDate:
+        case QMetaType::QTime: {
+            thread_local std::string text;
+            text.clear();
+            if (v.typeId() == QMetaType::QString)
+                AppendUtf8(text, *static_cast<const QString*>(v.constData()));
+            else
+                AppendStoredText(text, v);
+            rc = sqlite3_bind_text(stmt, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {

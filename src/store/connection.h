@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -23,15 +24,17 @@ extern const char kRowidColumn[];
 
 [[noreturn]] void Fail(const QString& description);
 QString Utf(const char* s);
+// Appends a text's UTF-8 as SQLite stores it when bound (lone surrogates as U+FFFD).
+void AppendUtf8(std::string& out, const QString& text);
+// Appends the stored text of a date/time value, as UTF-8.
+void AppendStoredText(std::string& out, const QVariant& value);
 
-// Resets a statement and drops its bindings however its use ends.
+// Resets a statement however its use ends. Its bindings stay: every use binds every parameter,
+// and SQLite then reuses their buffers instead of allocating them anew.
 class StatementUse {
 public:
     explicit StatementUse(sqlite3_stmt* s) : s_(s) {}
-    ~StatementUse() {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
+    ~StatementUse() { sqlite3_reset(s_); }
     StatementUse(const StatementUse&) = delete;
     StatementUse& operator=(const StatementUse&) = delete;
 
@@ -66,6 +69,7 @@ struct CachedStatement {
     bool updatable = false;
     QString table;
     bool columnsKnown = false;
+    bool expressions = false;  // some column's kind comes from its values
     std::shared_ptr<const std::vector<ColumnInfo>> columns;
 
     sqlite3_stmt* stmt() const { return handles.front().stmt; }

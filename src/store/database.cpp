@@ -98,7 +98,9 @@ void Database::Open(const QString& path) {
     if (info.isDir()) Fail(QStringLiteral("不能打开数据库“%1”：这是一个文件夹，不是数据库文件。").arg(path));
 
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses the database, so SQLite need not lock a mutex in every call.
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? Utf(sqlite3_errmsg(db)) : Utf(sqlite3_errstr(rc));
         sqlite3_close_v2(db);

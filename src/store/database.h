@@ -87,6 +87,12 @@ private:
     int index_;
 };
 
+struct RecordsetData;
+// Gives a closed recordset's storage back for the next one to reuse.
+struct RecordsetRelease {
+    void operator()(RecordsetData* d) const;
+};
+
 // Rows are as they were when the recordset opened (inside a transaction the rest after the first
 // is read when the set moves on, or before anything writes). A recordset on one table is updatable;
 // a join or an aggregate is read-only. A fresh recordset stands on its first row.
@@ -132,7 +138,7 @@ public:
 private:
     friend class Database;
     friend class Field;
-    std::unique_ptr<struct RecordsetData> d_;
+    std::unique_ptr<RecordsetData, RecordsetRelease> d_;
 };
 
 class Database {

@@ -141,44 +141,51 @@ bool SameValue(int kind, const QVariant& stored, const QVariant& wanted) {
     return ToNumber(stored, &a) && ToNumber(wanted, &b) && a == b;
 }
 
-// What SQLite stores for a bound value under the column's affinity, read back as the field's
-// kind, when that can be told without asking: false when only a read-back can tell.
-bool StoredForm(const QVariant& v, Affinity a, int kind, QVariant* out) {
-    if (!v.isValid()) {
-        *out = QVariant();
+// The cell SQLite stores for a bound value under the column's affinity, kept in the recordset's
+// arena, when that can be told without asking: false when only a read-back can tell.
+bool KeepCell(const QVariant& v, Affinity a, std::string& arena, Cell* cell) {
+    *cell = Cell();
+    if (!v.isValid()) return true;
+    auto span = [&](size_t start, Cell::Kind kind) {
+        if (arena.size() > std::numeric_limits<quint32>::max()) return false;
+        cell->kind = kind;
+        cell->span.at = quint32(start);
+        cell->span.size = quint32(arena.size() - start);
         return true;
-    }
+    };
+    const size_t start = arena.size();
     switch (v.typeId()) {
-    case QMetaType::QString: {
+    case QMetaType::QString:
         if (a != Affinity::Text && a != Affinity::Blob) return false;  // a numeric text may turn a number
-        const QString* s = static_cast<const QString*>(v.constData());
-        // Text goes through UTF-8, which has no lone surrogates.
-        *out = QStringView(*s).isValidUtf16() ? v : QVariant(QString::fromUtf8(s->toUtf8()));
-        return true;
-    }
+        AppendUtf8(arena, *static_cast<const QString*>(v.constData()));
+        return span(start, Cell::Text);
     case QMetaType::QDate:
     case QMetaType::QTime:
     case QMetaType::QDateTime:
         // Bound as its stored text, which has '-' or ':' inside and so never looks like a number.
-        *out = AsKind(kind, StoredText(v));
-        return true;
+        AppendStoredText(arena, v);
+        return span(start, Cell::Text);
     case QMetaType::LongLong:
         if (a == Affinity::Text || a == Affinity::Real) return false;
-        *out = AsKind(kind, v);
+        cell->kind = Cell::Integer;
+        cell->i = v.toLongLong();
         return true;
     case QMetaType::Double:
         if (a != Affinity::Real && a != Affinity::Blob) return false;
-        *out = AsKind(kind, v);
+        cell->kind = Cell::Float;
+        cell->f = v.toDouble();
         return true;
-    case QMetaType::QByteArray:
-        *out = AsKind(kind, v);
-        return true;
+    case QMetaType::QByteArray: {
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        arena.append(b->constData(), size_t(b->size()));
+        return span(start, Cell::Blob);
+    }
     default:
         return false;
     }
 }
 
-RecordsetData& Need(const std::unique_ptr<RecordsetData>& d) {
+RecordsetData& Need(const RecordsetPtr& d) {
     if (!d) Fail(QStringLiteral("记录集没有打开。"));
     return *d;
 }
@@ -187,12 +194,82 @@ RecordsetData& Need(const std::unique_ptr<RecordsetData>& d) {
 
 // ---- RecordsetData ----
 
+namespace {
+
+// A week fill opens hundreds of small recordsets; their storage is reused, not reallocated.
+// Trivially destructible, so it can still be read while the program ends.
+thread_local bool poolGone = false;
+struct RecordsetPool {
+    std::vector<std::unique_ptr<RecordsetData>> free;
+    ~RecordsetPool() { poolGone = true; }
+};
+
+std::vector<std::unique_ptr<RecordsetData>>& Pool() {
+    thread_local RecordsetPool pool;
+    return pool.free;
+}
+
+RecordsetPtr NewRecordsetData() {
+    if (poolGone || Pool().empty()) return RecordsetPtr(new RecordsetData);
+    auto& pool = Pool();
+    RecordsetPtr d(pool.back().release());
+    pool.pop_back();
+    return d;
+}
+
+template <class T>
+void ClearKeeping(T& container, size_t most) {
+    if (container.capacity() > most)
+        T().swap(container);
+    else
+        container.clear();
+}
+
+}  // namespace
+
+void RecordsetRelease::operator()(RecordsetData* d) const {
+    std::unique_ptr<RecordsetData> owned(d);
+    if (poolGone) return;
+    auto& pool = Pool();
+    if (pool.size() >= 16) return;
+    d->Reset();
+    pool.push_back(std::move(owned));
+}
+
+void RecordsetData::Reset() {
+    if (Pending()) Release();
+    conn.reset();
+    columns.reset();
+    kinds.clear();
+    owner = nullptr;
+    reread.clear();
+    ClearKeeping(cells, 4096);
+    ClearKeeping(rowAt, 4096);
+    ClearKeeping(arena, 65536);
+    ClearKeeping(rowids, 4096);
+    values.clear();
+    boundCells.clear();
+    table.clear();
+    countKnown = false;
+    pos = 0;
+    onDeleted = false;
+    noMatch = false;
+    mode = Mode::None;
+    buffer.clear();
+    dirty.clear();
+    exactWrites = -1;
+    inserts.clear();
+    updates.clear();
+}
+
 RecordsetData::~RecordsetData() {
     if (Pending()) Release();
 }
 
 int RecordsetData::IndexOf(const QString& name) const {
     const auto& cs = Cols();
+    for (size_t i = 0; i < cs.size(); ++i)  // most callers spell the name as the table does
+        if (cs[i].name == name) return int(i);
     for (size_t i = 0; i < cs.size(); ++i)
         if (cs[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
@@ -209,9 +286,9 @@ QVariant RecordsetData::At(int row, int index) const {
         return AsKind(Cols()[size_t(index)].type, c.f);
     case Cell::Text:
         return AsKind(Cols()[size_t(index)].type,
-                      QString::fromUtf8(arena.constData() + c.span.at, qsizetype(c.span.size)));
+                      QString::fromUtf8(arena.data() + c.span.at, qsizetype(c.span.size)));
     case Cell::Blob:
-        return QByteArray(arena.constData() + c.span.at, qsizetype(c.span.size));
+        return QByteArray(arena.data() + c.span.at, qsizetype(c.span.size));
     case Cell::Value:
         return values[c.value];
     }
@@ -232,10 +309,14 @@ std::shared_ptr<Connection> RecordsetData::Conn() const {
 
 void RecordsetData::TakeRow(sqlite3_stmt* stmt, int first) {
     const int n = sqlite3_column_count(stmt);
+    const size_t need = cells.size() + size_t(n);
+    if (cells.capacity() < need) cells.reserve(std::max(need, 2 * cells.capacity()));
+    if (arena.empty()) arena.reserve(256);
     rowAt.push_back(quint32(cells.size()));
     for (int i = first; i < n; ++i) {
         Cell c;
-        switch (sqlite3_column_type(stmt, i)) {
+        const int type = sqlite3_column_type(stmt, i);
+        switch (type) {
         case SQLITE_INTEGER:
             c.kind = Cell::Integer;
             c.i = sqlite3_column_int64(stmt, i);
@@ -246,7 +327,7 @@ void RecordsetData::TakeRow(sqlite3_stmt* stmt, int first) {
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const bool text = sqlite3_column_type(stmt, i) == SQLITE_TEXT;
+            const bool text = type == SQLITE_TEXT;
             const char* p = text ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))
                                  : static_cast<const char*>(sqlite3_column_blob(stmt, i));
             const int size = sqlite3_column_bytes(stmt, i);
@@ -286,7 +367,6 @@ void RecordsetData::ReplaceValues(int row, std::vector<QVariant> newValues) {
 void RecordsetData::Release() {
     sqlite3_stmt* stmt = pendingSt->handles[size_t(pendingHandle)].stmt;
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
     pendingSt->handles[size_t(pendingHandle)].reader = nullptr;
     auto& rs = owner->readers;
     rs.erase(std::remove(rs.begin(), rs.end(), this), rs.end());
@@ -321,6 +401,7 @@ void RecordsetData::Detach() {
 
 // Kind of an expression column, by the values it gave.
 void RecordsetData::SettleKinds() {
+    if (kinds.empty()) return;
     const auto& cs = Cols();
     for (size_t col = 0; col < cs.size(); ++col) {
         if (cs[col].type != 0) continue;
@@ -349,7 +430,7 @@ void RecordsetData::SettleKinds() {
 
 namespace detail {
 
-std::unique_ptr<RecordsetData> ReadAll(const std::shared_ptr<Connection>& conn, CachedStatement& st,
+RecordsetPtr ReadAll(const std::shared_ptr<Connection>& conn, CachedStatement& st,
                                        const QVariantList& params, bool all) {
     const int h = conn->Acquire(st);
     sqlite3_stmt* stmt = st.handles[size_t(h)].stmt;
@@ -363,26 +444,34 @@ std::unique_ptr<RecordsetData> ReadAll(const std::shared_ptr<Connection>& conn, 
             const char* declared = sqlite3_column_decltype(stmt, i);
             c.type = KindFromDeclared(Utf(declared), &c.size);
             c.affinity = AffinityOf(declared);
+            st.expressions = st.expressions || c.type == 0;
             columns->push_back(c);
         }
         st.columns = std::move(columns);
         st.columnsKnown = true;
     }
-    auto d = std::make_unique<RecordsetData>();
+    RecordsetPtr d = NewRecordsetData();
     d->conn = conn;
     d->columns = st.columns;
-    d->kinds.reserve(st.columns->size());
-    for (const ColumnInfo& c : *st.columns) d->kinds.push_back(c.type);
+    if (st.expressions)
+        for (const ColumnInfo& c : *st.columns) d->kinds.push_back(c.type);
     if (st.updatable) d->table = st.table;
 
-    auto use = std::make_unique<StatementUse>(stmt);
+    struct Use {  // resets the statement unless the recordset keeps it
+        sqlite3_stmt* stmt;
+        bool keep = false;
+        ~Use() {
+            if (keep) return;
+            sqlite3_reset(stmt);
+        }
+    } use{stmt};
     conn->Bind(stmt, params);
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         d->TakeRow(stmt, first);
         if (!all) {
             // The statement stays on its row; the recordset gives it back when it has read the rest.
-            (void)use.release();
+            use.keep = true;
             st.handles[size_t(h)].reader = d.get();
             d->pendingSt = &st;
             d->pendingHandle = h;
@@ -404,8 +493,8 @@ std::unique_ptr<RecordsetData> ReadAll(const std::shared_ptr<Connection>& conn, 
 QString Field::Name() const { return owner_->Cols()[size_t(index_)].name; }
 
 int Field::Type() const {
-    if (owner_->kinds[size_t(index_)] == 0) owner_->ReadRest();
-    return owner_->kinds[size_t(index_)];
+    if (owner_->Kind(index_) == 0) owner_->ReadRest();
+    return owner_->Kind(index_);
 }
 
 int Field::Size() const { return owner_->Cols()[size_t(index_)].size; }
@@ -421,7 +510,14 @@ bool Field::IsNull() const {
 }
 
 QString Field::Text() const {
-    const QVariant v = owner_->Current(index_);
+    const RecordsetData& d = *owner_;
+    if (d.mode == RecordsetData::Mode::None && d.HasCurrent()) {
+        const int kind = d.Kind(index_);
+        const Cell& c = d.CellAt(d.pos, index_);
+        if (c.kind == Cell::Text && (kind == dbText || kind == dbMemo))
+            return QString::fromUtf8(d.arena.data() + c.span.at, qsizetype(c.span.size));
+    }
+    const QVariant v = d.Current(index_);
     if (!v.isValid()) Fail(QStringLiteral("字段“%1”的值为空 (Null)，无法作为文本读取。").arg(Name()));
     return StoredText(v);
 }
@@ -434,7 +530,7 @@ Field& Field::operator=(const Field& other) {
 Field& Field::operator=(const QVariant& value) {
     RecordsetData& d = *owner_;
     if (d.mode == RecordsetData::Mode::None) Fail(QStringLiteral("不能给字段“%1”赋值：").arg(Name()) + NoEditMode());
-    d.buffer[size_t(index_)] = Convert(d.Cols()[size_t(index_)], d.kinds[size_t(index_)], value);
+    d.buffer[size_t(index_)] = Convert(d.Cols()[size_t(index_)], d.Kind(index_), value);
     d.dirty[size_t(index_)] = true;
     return *this;
 }
@@ -522,7 +618,7 @@ void Recordset::FindFirst(const QString& field, const QVariant& value) {
     d.CancelEdit();
     d.ReadRest();
     const ColumnInfo& col = d.Cols()[size_t(index)];
-    const int kind = d.kinds[size_t(index)];
+    const int kind = d.Kind(index);
     QVariant wanted = value;
     if (value.isValid() && !value.isNull()) {
         if (kind == dbDate) {
@@ -656,7 +752,7 @@ std::vector<QVariant> ReadBack(RecordsetData& d, Connection& conn, sqlite3_int64
     sqlite3_bind_int64(st.stmt(), 1, rowid);
     const int rc = sqlite3_step(st.stmt());
     if (rc == SQLITE_ROW) {
-        for (size_t i = 0; i < cols.size(); ++i) row.push_back(AsKind(d.kinds[i], RawValue(st.stmt(), int(i))));
+        for (size_t i = 0; i < cols.size(); ++i) row.push_back(AsKind(d.Kind(int(i)), RawValue(st.stmt(), int(i))));
     } else if (rc != SQLITE_DONE) {
         conn.SqlFail();
     }
@@ -679,10 +775,29 @@ void Recordset::Update() {
     const WritePlan& plan = PlanFor(d, *conn, adding);
     sqlite3_stmt* stmt = plan.st->stmt();
     sqlite3_int64 rowid = adding ? 0 : d.rowids[size_t(d.pos)];
+    // An added row is kept as it was bound, when that is what SQLite stores; otherwise (and after
+    // an edit, which may meet other writers' changes) it is read back.
+    bool kept = adding && WritesAreKept(d, *conn);
+    const auto& cols = d.Cols();
+    d.boundCells.resize(plan.bound.size());
     {
         StatementUse use(stmt);
         int at = 1;
-        for (int col : plan.bound) conn->BindValue(stmt, at++, d.buffer[size_t(col)]);
+        for (size_t k = 0; k < plan.bound.size(); ++k, ++at) {
+            const int col = plan.bound[k];
+            const QVariant& v = d.buffer[size_t(col)];
+            Cell& cell = d.boundCells[k];
+            kept = kept && KeepCell(v, cols[size_t(col)].affinity, d.arena, &cell);
+            if (kept && (cell.kind == Cell::Text || cell.kind == Cell::Blob)) {
+                const char* p = d.arena.data() + cell.span.at;
+                const int rc = cell.kind == Cell::Text
+                                   ? sqlite3_bind_text(stmt, at, p, int(cell.span.size), SQLITE_TRANSIENT)
+                                   : sqlite3_bind_blob(stmt, at, p, int(cell.span.size), SQLITE_TRANSIENT);
+                if (rc != SQLITE_OK) conn->SqlFail();
+            } else {
+                conn->BindValue(stmt, at, v);
+            }
+        }
         if (!adding) sqlite3_bind_int64(stmt, at, rowid);
         if (sqlite3_step(stmt) != SQLITE_DONE) conn->SqlFail();
     }
@@ -692,20 +807,17 @@ void Recordset::Update() {
         Fail(QStringLiteral("不能更新：这条记录已被删除。"));
     }
 
-    // The set shows what the table holds: an added row as it was bound, when that is what SQLite
-    // stores; otherwise (and after an edit, which may meet other writers' changes) read back.
-    const auto& cols = d.Cols();
-    std::vector<QVariant> row;
-    bool kept = adding && WritesAreKept(d, *conn);
-    for (size_t i = 0; kept && i < cols.size(); ++i) {
-        QVariant v;
-        if (plan.keptAt[i] >= 0) {
-            const QVariant& bound = d.buffer[size_t(plan.bound[size_t(plan.keptAt[i])])];
-            kept = StoredForm(bound, cols[i].affinity, d.kinds[i], &v);
-        }
-        row.push_back(std::move(v));
+    if (kept) {
+        const bool afterLast = d.pos >= d.Size();
+        d.rowAt.push_back(quint32(d.cells.size()));
+        for (size_t i = 0; i < cols.size(); ++i)
+            d.cells.push_back(plan.keptAt[i] >= 0 ? d.boundCells[size_t(plan.keptAt[i])] : Cell());
+        d.rowids.push_back(rowid);
+        if (afterLast) d.pos = d.Size();
+        d.mode = RecordsetData::Mode::None;
+        return;
     }
-    if (!kept) row = ReadBack(d, *conn, rowid);
+    std::vector<QVariant> row = ReadBack(d, *conn, rowid);
 
     if (adding) {
         const bool afterLast = d.pos >= d.Size();

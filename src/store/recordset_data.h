@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QVariant>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "store/connection.h"
@@ -50,13 +51,14 @@ struct RecordsetData {
 
     std::weak_ptr<Connection> conn;
     std::shared_ptr<const std::vector<ColumnInfo>> columns;  // shared with the cached statement
-    std::vector<int> kinds;  // per column: its kind (an expression's settled by its values)
+    std::vector<int> kinds;  // per column, only when some are expressions: kinds settled by values
     Connection* owner = nullptr;  // while rows are unread
     QString reread;  // the SELECT that reads a written row back, when one is needed
     // Rows: row r's cells are cells[rowAt[r] .. rowAt[r] + cols.size()).
     std::vector<Cell> cells;
     std::vector<quint32> rowAt;
-    QByteArray arena;
+    std::string arena;
+    std::vector<Cell> boundCells;  // scratch of Update
     std::vector<QVariant> values;
     std::vector<sqlite3_int64> rowids;
     QString table;  // empty when read-only
@@ -93,6 +95,7 @@ struct RecordsetData {
 
     const std::vector<ColumnInfo>& Cols() const { return *columns; }
     int Count() const { return int(columns->size()); }
+    int Kind(int i) const { return kinds.empty() ? (*columns)[size_t(i)].type : kinds[size_t(i)]; }
     int IndexOf(const QString& name) const;
     // The value a field shows now: the edit buffer while adding or editing.
     QVariant Current(int index) const;
@@ -109,6 +112,8 @@ struct RecordsetData {
     // The connection is going away: stop reading with the rows read so far.
     void Detach();
     void SettleKinds();
+    // Back to a fresh state, keeping the storage it has grown.
+    void Reset();
 
 private:
     void Release();
@@ -118,7 +123,8 @@ namespace detail {
 
 // Opens a recordset on a prepared statement: inside a transaction only its first row is read at
 // once (the rest when the recordset moves on or anything writes), otherwise all of them.
-std::unique_ptr<RecordsetData> ReadAll(const std::shared_ptr<Connection>& conn, CachedStatement& st,
+using RecordsetPtr = std::unique_ptr<RecordsetData, RecordsetRelease>;
+RecordsetPtr ReadAll(const std::shared_ptr<Connection>& conn, CachedStatement& st,
                                        const QVariantList& params, bool all);
 
 }  // namespace detail
