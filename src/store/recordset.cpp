@@ -275,8 +275,60 @@ int RecordsetData::IndexOf(const QString& name) const {
     return -1;
 }
 
+RecordsetData::View RecordsetData::ViewAt(int row, int index) const {
+    View v;
+    if (live && row == 0) {
+        sqlite3_stmt* stmt = pendingSt->handles[size_t(pendingHandle)].stmt;
+        const int i = index + (pendingSt->updatable ? 1 : 0);
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            v.kind = Cell::Integer;
+            v.i = sqlite3_column_int64(stmt, i);
+            break;
+        case SQLITE_FLOAT:
+            v.kind = Cell::Float;
+            v.f = sqlite3_column_double(stmt, i);
+            break;
+        case SQLITE_TEXT:
+            v.kind = Cell::Text;
+            v.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            v.size = sqlite3_column_bytes(stmt, i);
+            break;
+        case SQLITE_BLOB:
+            v.kind = Cell::Blob;
+            v.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+            v.size = sqlite3_column_bytes(stmt, i);
+            break;
+        default:
+            break;
+        }
+        return v;
+    }
+    const Cell& c = cells[rowAt[size_t(row)] + size_t(index)];
+    v.kind = c.kind;
+    switch (c.kind) {
+    case Cell::Integer:
+        v.i = c.i;
+        break;
+    case Cell::Float:
+        v.f = c.f;
+        break;
+    case Cell::Text:
+    case Cell::Blob:
+        v.bytes = arena.data() + c.span.at;
+        v.size = int(c.span.size);
+        break;
+    case Cell::Value:
+        v.value = &values[c.value];
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
 QVariant RecordsetData::At(int row, int index) const {
-    const Cell& c = CellAt(row, index);
+    const View c = ViewAt(row, index);
     switch (c.kind) {
     case Cell::Null:
         return QVariant();
@@ -285,12 +337,11 @@ QVariant RecordsetData::At(int row, int index) const {
     case Cell::Float:
         return AsKind(Cols()[size_t(index)].type, c.f);
     case Cell::Text:
-        return AsKind(Cols()[size_t(index)].type,
-                      QString::fromUtf8(arena.data() + c.span.at, qsizetype(c.span.size)));
+        return AsKind(Cols()[size_t(index)].type, QString::fromUtf8(c.bytes, c.size));
     case Cell::Blob:
-        return QByteArray(arena.data() + c.span.at, qsizetype(c.span.size));
+        return QByteArray(c.bytes, c.size);
     case Cell::Value:
-        return values[c.value];
+        return *c.value;
     }
     return QVariant();
 }
@@ -308,11 +359,22 @@ std::shared_ptr<Connection> RecordsetData::Conn() const {
 }
 
 void RecordsetData::TakeRow(sqlite3_stmt* stmt, int first) {
+    rowAt.push_back(quint32(cells.size()));
+    CopyRow(stmt, first);
+    if (first == 1) rowids.push_back(sqlite3_column_int64(stmt, 0));
+}
+
+void RecordsetData::Materialize() {
+    if (!live) return;
+    live = false;
+    CopyRow(pendingSt->handles[size_t(pendingHandle)].stmt, pendingSt->updatable ? 1 : 0);
+}
+
+void RecordsetData::CopyRow(sqlite3_stmt* stmt, int first) {
     const int n = sqlite3_column_count(stmt);
     const size_t need = cells.size() + size_t(n);
     if (cells.capacity() < need) cells.reserve(std::max(need, 2 * cells.capacity()));
     if (arena.empty()) arena.reserve(256);
-    rowAt.push_back(quint32(cells.size()));
     for (int i = first; i < n; ++i) {
         Cell c;
         const int type = sqlite3_column_type(stmt, i);
@@ -344,7 +406,6 @@ void RecordsetData::TakeRow(sqlite3_stmt* stmt, int first) {
         }
         cells.push_back(c);
     }
-    if (first == 1) rowids.push_back(sqlite3_column_int64(stmt, 0));
 }
 
 void RecordsetData::AppendValues(std::vector<QVariant> row) {
@@ -365,6 +426,7 @@ void RecordsetData::ReplaceValues(int row, std::vector<QVariant> newValues) {
 }
 
 void RecordsetData::Release() {
+    live = false;
     sqlite3_stmt* stmt = pendingSt->handles[size_t(pendingHandle)].stmt;
     sqlite3_reset(stmt);
     pendingSt->handles[size_t(pendingHandle)].reader = nullptr;
@@ -382,6 +444,7 @@ void RecordsetData::ReadRest() {
     int rc;
     QString failure;
     try {
+        Materialize();
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) TakeRow(stmt, first);
         if (rc != SQLITE_DONE) failure = QStringLiteral("数据库错误：") + Utf(sqlite3_errmsg(owner->db));
     } catch (const Error& e) {
@@ -393,6 +456,13 @@ void RecordsetData::ReadRest() {
 }
 
 void RecordsetData::Detach() {
+    try {
+        Materialize();
+    } catch (const Error&) {
+        rowAt.clear();  // the first row could not be kept
+        rowids.clear();
+    }
+    live = false;
     pendingSt = nullptr;
     pendingHandle = -1;
     owner = nullptr;
@@ -409,7 +479,7 @@ void RecordsetData::SettleKinds() {
         bool anyBlob = false;
         int kind = 0;
         for (int r = 0; r < Size() && !kind; ++r) {
-            switch (CellAt(r, int(col)).kind) {
+            switch (ViewAt(r, int(col)).kind) {
             case Cell::Float:
                 kind = dbDouble;
                 break;
@@ -468,9 +538,12 @@ RecordsetPtr ReadAll(const std::shared_ptr<Connection>& conn, CachedStatement& s
     conn->Bind(stmt, params);
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
-        d->TakeRow(stmt, first);
         if (!all) {
-            // The statement stays on its row; the recordset gives it back when it has read the rest.
+            // The statement stays on its row, which is read from there until the set moves on;
+            // the recordset gives the statement back when it has read the rest.
+            d->rowAt.push_back(0);
+            if (first == 1) d->rowids.push_back(sqlite3_column_int64(stmt, 0));
+            d->live = true;
             use.keep = true;
             st.handles[size_t(h)].reader = d.get();
             d->pendingSt = &st;
@@ -479,6 +552,7 @@ RecordsetPtr ReadAll(const std::shared_ptr<Connection>& conn, CachedStatement& s
             conn->readers.push_back(d.get());
             return d;
         }
+        d->TakeRow(stmt, first);
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) d->TakeRow(stmt, first);
     }
     if (rc != SQLITE_DONE) conn->SqlFail();
@@ -503,8 +577,8 @@ QVariant Field::Value() const { return owner_->Current(index_); }
 bool Field::IsNull() const {
     const RecordsetData& d = *owner_;
     if (d.mode == RecordsetData::Mode::None && d.HasCurrent()) {
-        const Cell& c = d.CellAt(d.pos, index_);
-        return c.kind == Cell::Null || (c.kind == Cell::Value && !d.values[c.value].isValid());
+        const RecordsetData::View c = d.ViewAt(d.pos, index_);
+        return c.kind == Cell::Null || (c.kind == Cell::Value && !c.value->isValid());
     }
     return !d.Current(index_).isValid();
 }
@@ -513,9 +587,8 @@ QString Field::Text() const {
     const RecordsetData& d = *owner_;
     if (d.mode == RecordsetData::Mode::None && d.HasCurrent()) {
         const int kind = d.Kind(index_);
-        const Cell& c = d.CellAt(d.pos, index_);
-        if (c.kind == Cell::Text && (kind == dbText || kind == dbMemo))
-            return QString::fromUtf8(d.arena.data() + c.span.at, qsizetype(c.span.size));
+        const RecordsetData::View c = d.ViewAt(d.pos, index_);
+        if (c.kind == Cell::Text && (kind == dbText || kind == dbMemo)) return QString::fromUtf8(c.bytes, c.size);
     }
     const QVariant v = d.Current(index_);
     if (!v.isValid()) Fail(QStringLiteral("字段“%1”的值为空 (Null)，无法作为文本读取。").arg(Name()));

@@ -73,6 +73,7 @@ struct RecordsetData {
     // While the rest of the rows is unread (inside a transaction, after the first row).
     CachedStatement* pendingSt = nullptr;
     int pendingHandle = -1;
+    bool live = false;  // the first row is still read straight from the statement
     int exactWrites = -1;  // whether writes can keep what they bound (-1: not asked yet)
     std::vector<WritePlan> inserts;
     std::vector<WritePlan> updates;
@@ -100,11 +101,23 @@ struct RecordsetData {
     // The value a field shows now: the edit buffer while adding or editing.
     QVariant Current(int index) const;
     QVariant At(int row, int index) const;
-    const Cell& CellAt(int row, int index) const { return cells[rowAt[size_t(row)] + size_t(index)]; }
+    // One stored value, from the cells or, for a first row still in the statement, from there.
+    struct View {
+        Cell::Kind kind = Cell::Null;
+        qint64 i = 0;
+        double f = 0;
+        const char* bytes = nullptr;
+        int size = 0;
+        const QVariant* value = nullptr;
+    };
+    View ViewAt(int row, int index) const;
     std::shared_ptr<Connection> Conn() const;
 
     // Appends the current row of a stepped statement, columns from `first` on.
     void TakeRow(sqlite3_stmt* stmt, int first);
+    void CopyRow(sqlite3_stmt* stmt, int first);
+    // Copies a first row still in the statement into the cells.
+    void Materialize();
     void AppendValues(std::vector<QVariant> row);
     void ReplaceValues(int row, std::vector<QVariant> values);
     // Reads the rows still unread and gives the statement back.

@@ -764,6 +764,12 @@ TEST_F(StoreTest, ARecordsetInsideATransactionKeepsTheRowsItOpenedOn) {
         Recordset x = db_.OpenRecordset(all);
         Recordset y = db_.OpenRecordset("SELECT count(*) AS N FROM HD");
         EXPECT_EQ(y.Fields("N").Type(), 4);
+        Recordset edit = db_.OpenRecordset("SELECT * FROM HD WHERE HDBH = ?", {"3"});
+        EXPECT_FALSE(edit.Fields("SFWC").IsNull());
+        edit.Edit();
+        edit.Fields("HDMC") = "改" + edit.Fields("HDMC").Text();
+        edit.Update();
+        EXPECT_EQ(edit.Fields("HDMC").Text(), "改活动3");
         t.Commit();
         EXPECT_EQ(walk(x), QStringList({"1", "3"}));
     }
