@@ -275,35 +275,37 @@ int RecordsetData::IndexOf(const QString& name) const {
     return -1;
 }
 
+RecordsetData::View RecordsetData::ColumnView(sqlite3_stmt* stmt, int i) {
+    View v;
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        v.kind = Cell::Integer;
+        v.i = sqlite3_column_int64(stmt, i);
+        break;
+    case SQLITE_FLOAT:
+        v.kind = Cell::Float;
+        v.f = sqlite3_column_double(stmt, i);
+        break;
+    case SQLITE_TEXT:
+        v.kind = Cell::Text;
+        v.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        v.size = sqlite3_column_bytes(stmt, i);
+        break;
+    case SQLITE_BLOB:
+        v.kind = Cell::Blob;
+        v.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        v.size = sqlite3_column_bytes(stmt, i);
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
 RecordsetData::View RecordsetData::ViewAt(int row, int index) const {
     View v;
-    if (live && row == 0) {
-        sqlite3_stmt* stmt = pendingSt->handles[size_t(pendingHandle)].stmt;
-        const int i = index + (pendingSt->updatable ? 1 : 0);
-        switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            v.kind = Cell::Integer;
-            v.i = sqlite3_column_int64(stmt, i);
-            break;
-        case SQLITE_FLOAT:
-            v.kind = Cell::Float;
-            v.f = sqlite3_column_double(stmt, i);
-            break;
-        case SQLITE_TEXT:
-            v.kind = Cell::Text;
-            v.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            v.size = sqlite3_column_bytes(stmt, i);
-            break;
-        case SQLITE_BLOB:
-            v.kind = Cell::Blob;
-            v.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-            v.size = sqlite3_column_bytes(stmt, i);
-            break;
-        default:
-            break;
-        }
-        return v;
-    }
+    if (live && row == 0)
+        return ColumnView(pendingSt->handles[size_t(pendingHandle)].stmt, index + (pendingSt->updatable ? 1 : 0));
     const Cell& c = cells[rowAt[size_t(row)] + size_t(index)];
     v.kind = c.kind;
     switch (c.kind) {
@@ -376,33 +378,19 @@ void RecordsetData::CopyRow(sqlite3_stmt* stmt, int first) {
     if (cells.capacity() < need) cells.reserve(std::max(need, 2 * cells.capacity()));
     if (arena.empty()) arena.reserve(256);
     for (int i = first; i < n; ++i) {
+        const View v = ColumnView(stmt, i);
         Cell c;
-        const int type = sqlite3_column_type(stmt, i);
-        switch (type) {
-        case SQLITE_INTEGER:
-            c.kind = Cell::Integer;
-            c.i = sqlite3_column_int64(stmt, i);
-            break;
-        case SQLITE_FLOAT:
-            c.kind = Cell::Float;
-            c.f = sqlite3_column_double(stmt, i);
-            break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const bool text = type == SQLITE_TEXT;
-            const char* p = text ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))
-                                 : static_cast<const char*>(sqlite3_column_blob(stmt, i));
-            const int size = sqlite3_column_bytes(stmt, i);
-            if (quint64(arena.size()) + quint64(size) > std::numeric_limits<quint32>::max())
+        c.kind = v.kind;
+        if (v.kind == Cell::Integer) {
+            c.i = v.i;
+        } else if (v.kind == Cell::Float) {
+            c.f = v.f;
+        } else if (v.kind == Cell::Text || v.kind == Cell::Blob) {
+            if (quint64(arena.size()) + quint64(v.size) > std::numeric_limits<quint32>::max())
                 Fail(QStringLiteral("数据库错误：查询结果太大。"));
-            c.kind = text ? Cell::Text : Cell::Blob;
             c.span.at = quint32(arena.size());
-            c.span.size = quint32(size);
-            arena.append(p, size);
-            break;
-        }
-        default:
-            break;
+            c.span.size = quint32(v.size);
+            arena.append(v.bytes, size_t(v.size));
         }
         cells.push_back(c);
     }

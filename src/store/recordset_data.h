@@ -111,6 +111,7 @@ struct RecordsetData {
         const QVariant* value = nullptr;
     };
     View ViewAt(int row, int index) const;
+    static View ColumnView(sqlite3_stmt* stmt, int i);
     std::shared_ptr<Connection> Conn() const;
 
     // Appends the current row of a stepped statement, columns from `first` on.
