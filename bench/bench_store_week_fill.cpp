@@ -1,6 +1,7 @@
 // The week fill's reads through the store layer against the same reads on raw SQLite prepared
 // statements, in one run on one file: 30 time blocks, 100,000 plans, a full week in the middle.
-// Each fill asks 2 + 7 x 30 + p queries (memo, week name, one per day cell, one per plan shown).
+// Each fill asks 2 + 7 x 30 + p queries (memo, week name, one per day cell, one per plan shown),
+// all inside one read transaction on both sides, as the window makes them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -141,6 +142,7 @@ struct Shown {
 Shown FillThroughStore(Data& data) {
     Shown out;
     store::Database& db = data.db;
+    store::ReadTransaction read(db);
     {
         store::Recordset memo = db.OpenRecordset(kSelectMemoOfDate, {data.picked});
         if (memo.RecordCount() > 0)
@@ -188,6 +190,7 @@ class RawFill {
 
     Shown Fill(const Data& data) {
         Shown out;
+        Check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_);
         const QByteArray picked = data.picked.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
         Bind(memo_, 1, picked);
         if (sqlite3_step(memo_) == SQLITE_ROW) out.textLength += int(Text(memo_, 1).size());
@@ -219,6 +222,7 @@ class RawFill {
                 }
             }
         }
+        Check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_);
         return out;
     }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "store/database.h"
+#include "store/quote.h"
 #include "store/store_internal.h"
 
 namespace store {
@@ -18,7 +19,7 @@ namespace {
 
 QString ShownValue(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QStringLiteral("Null");
-    return StoredText(value);
+    return QuotedPrefix(StoredText(value));
 }
 
 int ToInt(const QString& digits) { return digits.toInt(); }
@@ -100,9 +101,11 @@ void PutDigits(char16_t* out, int value, int n) {
 QString DateText(const QDate& d) {
     if (!d.isValid() || d.year() < 1 || d.year() > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
     char16_t buf[10] = {0, 0, 0, 0, u'-', 0, 0, u'-', 0, 0};
-    PutDigits(buf, d.year(), 4);
-    PutDigits(buf + 5, d.month(), 2);
-    PutDigits(buf + 8, d.day(), 2);
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    PutDigits(buf, y, 4);
+    PutDigits(buf + 5, m, 2);
+    PutDigits(buf + 8, day, 2);
     return QString(reinterpret_cast<const QChar*>(buf), 10);
 }
 

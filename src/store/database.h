@@ -70,7 +70,9 @@ public:
     // Date/Time: QDate/QTime/QDateTime (one at midnight stores the date, one on 1899-12-30 the
     // time), texts by ToDate/ToTime (a date-only text stores a date, a time-only text a time). Integer (-32768..32767), Long (32 bits):
     // ToWhole, with an overflow error out of range. Yes/No: 0 or -1. Text/Memo: any value as
-    // text, an error when longer than the field's width (UTF-16 units). Errors name the field.
+    // text, an error when longer than the field's width, counted in characters (code points: one
+    // outside the Basic Multilingual Plane is one, as the text boxes count). Errors name the field
+    // and quote at most a short prefix of the value.
     Field& operator=(const QVariant& value);
     // Assigns the other field's value, as the engine's default property does.
     Field& operator=(const Field& other);
@@ -85,7 +87,14 @@ private:
     int index_;
 };
 
-// Rows are read when the recordset opens. A recordset on one table is updatable;
+struct RecordsetData;
+// Gives a closed recordset's storage back for the next one to reuse.
+struct RecordsetRelease {
+    void operator()(RecordsetData* d) const;
+};
+
+// Rows are as they were when the recordset opened (inside a transaction the rest after the first
+// is read when the set moves on, or before anything writes). A recordset on one table is updatable;
 // a join or an aggregate is read-only. A fresh recordset stands on its first row.
 class Recordset {
 public:
@@ -129,7 +138,7 @@ public:
 private:
     friend class Database;
     friend class Field;
-    std::unique_ptr<struct RecordsetData> d_;
+    std::unique_ptr<RecordsetData, RecordsetRelease> d_;
 };
 
 class Database {
@@ -142,7 +151,10 @@ public:
     // Opens an existing file, shared, for reading and writing. Error when it is missing,
     // not a database or locked.
     void Open(const QString& path);
-    // Creates a new file with the six empty tables of the planner and opens it.
+    // Creates a new file with the six empty tables of the planner and opens it. The file is built
+    // beside `path` under a temporary name and renamed into place only when complete, so after a
+    // failure (or the end of the process midway) no file is at `path`. An empty file at `path` is
+    // replaced; any other file there is an Error.
     void Create(const QString& path);
     bool IsOpen() const;
     QString Path() const;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "store/database.h"
 #include "support/test_support.h"
@@ -649,6 +650,137 @@ TEST_F(StoreTest, ARecordsetOutlivingItsDatabaseFailsCleanly) {
     EXPECT_FALSE(ErrorOf([&] { rs.Update(); }).isEmpty());
     rs.Close();
     EXPECT_FALSE(rs.IsOpen());
+}
+
+// Widths count characters as the text boxes do: a character outside the BMP is one.
+TEST_F(StoreTest, TextWidthsCountCharactersNotUtf16Units) {
+    const QString wide = QString::fromUcs4(U"\U00020000");  // 𠀀, two UTF-16 units
+    Recordset hd = db_.OpenTable("HD");
+    hd.AddNew();
+    hd.Fields("HDMC") = wide.repeated(50);
+    hd.Fields("HDBH") = wide.repeated(3) + "abc";
+    hd.Update();
+    EXPECT_EQ(Column("SELECT HDMC FROM HD"), QStringList({wide.repeated(50)}));
+    hd.AddNew();
+    const QString e = ErrorOf([&] { hd.Fields("HDMC") = wide.repeated(50) + "x"; });
+    EXPECT_TRUE(e.contains("字段太小") && e.contains("最多 50 个字符") && e.contains("有 51 个字符")) << e.toStdString();
+}
+
+// An error quotes a short prefix of the value it refuses, however long the value.
+TEST_F(StoreTest, ErrorsQuoteAShortPrefixOfAHugeValue) {
+    const QString huge = QString("名").repeated(100000);
+    Recordset jh = db_.OpenTable("JH");
+    jh.AddNew();
+    jh.Fields("RQ") = QDate(2007, 5, 22);
+    jh.Update();
+    jh.MoveFirst();
+    const QList<std::function<void()>> refusals = {
+        [&] { jh.AddNew(); jh.Fields("HDMC") = huge; },           // too long
+        [&] { jh.AddNew(); jh.Fields("RQ") = huge; },             // not a date
+        [&] { jh.AddNew(); jh.Fields("ZYDJ") = huge; },           // not a number
+        [&] { jh.AddNew(); jh.Fields("ZYDJ") = QString("9").repeated(100000); },  // overflow
+        [&] { jh.FindFirst("ZYDJ", huge); },                       // not a number
+        [&] { store::ToDate(huge); },
+        [&] { store::ToWhole(huge); },
+        [&] { db_.OpenTable(huge); },
+    };
+    for (qsizetype i = 0; i < refusals.size(); ++i) {
+        const QString e = ErrorOf(refusals[i]);
+        EXPECT_FALSE(e.isEmpty()) << i;
+        EXPECT_LT(e.size(), 160) << i << ": " << e.left(300).toStdString();
+        EXPECT_TRUE(e.contains(QString("名").repeated(40) + "…") || e.contains(QString("9").repeated(40) + "…"))
+            << i << ": " << e.left(300).toStdString();
+    }
+}
+
+// What a recordset shows of a row it added is what the table holds, whatever the table's
+// declared types, defaults or number column.
+TEST_F(StoreTest, AnAddedRowShowsWhatTheTableHolds) {
+    db_.Execute("CREATE TABLE Z (t TEXT(5), m MEMO, d DATETIME, n SHORT, r DOUBLE, x NUMERIC, "
+                "k TEXT DEFAULT 'std', s LONG VARCHAR)");
+    db_.Execute("CREATE TABLE W (Id INTEGER PRIMARY KEY, t TEXT)");
+    const QString lone = QString(QChar(0xD800)) + "a";
+    struct Case {
+        const char* table;
+        const char* field;
+        QVariant value;
+    };
+    const QList<Case> cases = {
+        {"JH", "RQ", "2007/5/22"},   {"JH", "RQ", "8:05 PM"},    {"JH", "RQ", QDateTime(QDate(2007, 5, 22), QTime(8, 0, 0, 500))},
+        {"JH", "HDMC", "007"},       {"JH", "HDMC", lone},       {"JH", "ZYDJ", 2.5},
+        {"JH", "HDYQ", QVariant()},  {"Z", "m", "007"},          {"Z", "n", "12"},
+        {"Z", "r", 3},               {"Z", "x", 3.0},            {"Z", "x", "4.50"},
+        {"Z", "k", QVariant()},      {"Z", "s", 12},             {"Z", "t", "e"},
+        {"W", "t", "w"},
+    };
+    for (const Case& c : cases) {
+        Recordset rs = db_.OpenTable(c.table);
+        rs.AddNew();
+        if (!c.value.isNull() || QString(c.field) == "HDYQ") rs.Fields(c.field) = c.value;
+        if (QString(c.table) == "Z" && QString(c.field) != "t") rs.Fields("t") = "t";
+        rs.Update();
+        rs.MoveLast();
+        Recordset fresh = db_.OpenTable(c.table);
+        fresh.MoveLast();
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            EXPECT_EQ(rs.Fields(i).Value(), fresh.Fields(i).Value())
+                << c.table << "." << c.field << " field " << rs.Fields(i).Name().toStdString();
+    }
+}
+
+// Inside a transaction a recordset reads its first row at once and the rest when it needs them;
+// what it shows is still the rows as they were when it opened.
+TEST_F(StoreTest, ARecordsetInsideATransactionKeepsTheRowsItOpenedOn) {
+    for (int i = 1; i <= 3; ++i) AddActivity(QString::number(i), QString("活动%1").arg(i));
+    const QString all = "SELECT HDBH FROM HD ORDER BY HDBH";
+    auto walk = [](Recordset& rs) {
+        QStringList out;
+        for (; !rs.Eof(); rs.MoveNext()) out << rs.Fields(0).Text();
+        return out;
+    };
+    Recordset afterCommit;
+    {
+        store::ReadTransaction read(db_);
+        Recordset a = db_.OpenRecordset(all);
+        Recordset b = db_.OpenRecordset(all);
+        Recordset c = db_.OpenRecordset(all);
+        Recordset d = db_.OpenRecordset(all);
+        Recordset e = db_.OpenRecordset(all);  // more sets on one text than it keeps handles for
+        afterCommit = db_.OpenRecordset(all);
+        EXPECT_EQ(a.RecordCount(), 1);
+        EXPECT_EQ(walk(e), QStringList({"1", "2", "3"}));
+        db_.Execute("DELETE FROM HD WHERE HDBH = ?", {"2"});
+        EXPECT_EQ(walk(a), QStringList({"1", "2", "3"}));
+        b.MoveLast();
+        EXPECT_EQ(b.RecordCount(), 3);
+        EXPECT_EQ(walk(d), QStringList({"1", "2", "3"}));
+        EXPECT_EQ(walk(c), QStringList({"1", "2", "3"}));
+        Recordset now = db_.OpenRecordset(all);
+        EXPECT_EQ(walk(now), QStringList({"1", "3"}));
+    }
+    EXPECT_EQ(walk(afterCommit), QStringList({"1", "2", "3"}));
+    {
+        store::Transaction t(db_);
+        Recordset x = db_.OpenRecordset(all);
+        Recordset y = db_.OpenRecordset("SELECT count(*) AS N FROM HD");
+        EXPECT_EQ(y.Fields("N").Type(), 4);
+        Recordset edit = db_.OpenRecordset("SELECT * FROM HD WHERE HDBH = ?", {"3"});
+        EXPECT_FALSE(edit.Fields("SFWC").IsNull());
+        edit.Edit();
+        edit.Fields("HDMC") = "改" + edit.Fields("HDMC").Text();
+        edit.Update();
+        EXPECT_EQ(edit.Fields("HDMC").Text(), "改活动3");
+        t.Commit();
+        EXPECT_EQ(walk(x), QStringList({"1", "3"}));
+    }
+    Recordset outlives;
+    {
+        Database other;
+        other.Open(Path("PD.mdb"));
+        store::ReadTransaction read(other);
+        outlives = other.OpenRecordset(all);
+    }
+    EXPECT_EQ(walk(outlives), QStringList({"1", "3"}));
 }
 
 // The shared fixture of the window tests writes through this layer.
