@@ -1,0 +1,34 @@
+// The grid file reader. Oracle: a file it accepts survives its own round trip: saved, loaded
+// and saved again it gives the same bytes.
+#include <stdexcept>
+
+#include "components/grid_file.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::Init(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const QString in = fuzz::Scratch("in.grid");
+    static const QString first = fuzz::Scratch("first.grid");
+    static const QString second = fuzz::Scratch("second.grid");
+    fuzz::WriteFile(in, data, size);
+    ui::grid::Workbook wb;
+    try {
+        wb = ui::grid::LoadWorkbook(in);
+    } catch (const std::runtime_error&) {
+        return 0;  // refused as damaged: fine
+    }
+    try {
+        ui::grid::SaveWorkbook(wb, first);
+        ui::grid::SaveWorkbook(ui::grid::LoadWorkbook(first), second);
+    } catch (const std::exception& e) {
+        fuzz::WrongAccept(QStringLiteral("an accepted workbook does not come back: ") +
+                          QString::fromUtf8(e.what()));
+    }
+    if (fuzz::ReadFile(first) != fuzz::ReadFile(second))
+        fuzz::WrongAccept(QStringLiteral("the round trip changes an accepted workbook"));
+    return 0;
+}

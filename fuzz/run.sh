@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (build/fuzz) and runs each for the given number of seconds,
+# all at once, then prints per target: runs, crashes and wrong accepts.
+#   fuzz/run.sh <seconds> [target ...]     targets: gridfile weekpzt skin restore
+# Seeds are written by the program itself into fuzz/seeds/<target>/; what the fuzzer finds
+# beyond them goes into build/fuzz/corpus/<target>/. Each failing input is kept in
+# fuzz/crashes/<target>/ with its log (<input>.log): a "wrong-" input was accepted against the
+# target's oracle, any other (crash-, oom-, timeout-, leak-) ended the process.
+set -u
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:?usage: fuzz/run.sh <seconds> [target ...]}
+shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(gridfile weekpzt skin restore)
+build=$root/build/fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQINGHE_FUZZ=ON -DQINGHE_TESTS=OFF -DQINGHE_BENCH=OFF >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j4 --target fuzz_make_seeds $(printf 'fuzz_%s ' "${targets[@]}") ||
+    exit 1
+
+export QT_QPA_PLATFORM=offscreen
+# Qt keeps caches for the life of the process; leaks are not what these targets look for.
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1
+"$build/fuzz/fuzz_make_seeds" "$root/fuzz/seeds" || { echo "writing the seeds failed"; exit 1; }
+
+# One target: libFuzzer again after every failure until the time is used up.
+run_target() {
+    local t=$1 corpus=$build/corpus/$1 kept=$root/fuzz/crashes/$1 logs=$build/logs/$1
+    mkdir -p "$corpus" "$kept" "$logs"
+    local end=$((SECONDS + seconds)) runs=0 crashes=0 wrong=0 round=0
+    while [ $((end - SECONDS)) -gt 0 ]; do
+        round=$((round + 1))
+        local log=$logs/round$round.log dict=()
+        [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
+        "$build/fuzz/fuzz_$t" "${dict[@]}" -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 \
+            -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$kept/" \
+            "$corpus" "$root/fuzz/seeds/$t" >"$log" 2>&1
+        local rc=$?
+        local n
+        n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+        [ -n "$n" ] || n=$(grep -o '^#[0-9]*' "$log" | tr -d '#' | tail -1)
+        runs=$((runs + ${n:-0}))
+        [ $rc -eq 0 ] && continue
+        local unit
+        unit=$(grep -o "Test unit written to .*" "$log" | tail -1 | sed 's/Test unit written to //')
+        if grep -q 'qinghe-fuzz: wrong accept' "$log"; then
+            wrong=$((wrong + 1))
+            if [ -n "$unit" ] && [ -f "$unit" ]; then
+                local renamed=$kept/wrong-${unit##*-}
+                mv "$unit" "$renamed"
+                unit=$renamed
+            fi
+        else
+            crashes=$((crashes + 1))
+        fi
+        [ -n "$unit" ] && [ -f "$unit" ] && cp "$log" "$unit.log"
+    done
+    echo "$t: runs $runs, crashes $crashes, wrong accepts $wrong"
+}
+
+for t in "${targets[@]}"; do
+    run_target "$t" >"$build/logs.$t.summary" &
+done
+wait
+for t in "${targets[@]}"; do cat "$build/logs.$t.summary"; done
