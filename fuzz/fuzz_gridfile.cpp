@@ -1,5 +1,7 @@
-// The grid file reader. Oracle: a file it accepts survives its own round trip: saved, loaded
-// and saved again it gives the same bytes.
+// The grid file reader. Oracle: a file it accepts is valid UTF-8 JSON (Qt's strict parser takes
+// it too) and survives its own round trip: saved, loaded and saved again it gives the same bytes.
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <stdexcept>
 
 #include "components/grid_file.h"
@@ -21,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::runtime_error&) {
         return 0;  // refused as damaged: fine
     }
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (QString::fromUtf8(bytes).toUtf8() != bytes)
+        fuzz::WrongAccept(QStringLiteral("accepted a file that is not valid UTF-8"));
+    QJsonParseError json;
+    QJsonDocument::fromJson(bytes, &json);
+    if (json.error != QJsonParseError::NoError)
+        fuzz::WrongAccept(QStringLiteral("accepted a file that is not JSON: ") + json.errorString() +
+                          QStringLiteral(" at byte %1").arg(json.offset));
     try {
         ui::grid::SaveWorkbook(wb, first);
         ui::grid::SaveWorkbook(ui::grid::LoadWorkbook(first), second);

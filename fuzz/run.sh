@@ -2,14 +2,17 @@
 # Builds the fuzz targets with clang (build/fuzz) and runs each for the given number of seconds,
 # all at once, then prints per target: runs, crashes and wrong accepts.
 #   fuzz/run.sh <seconds> [target ...]     targets: gridfile weekpzt skin restore
+#   fuzz/run.sh replay [target ...]        runs the kept inputs of fuzz/crashes/ once each and
+#                                          says which still fail
 # Seeds are written by the program itself into fuzz/seeds/<target>/; what the fuzzer finds
 # beyond them goes into build/fuzz/corpus/<target>/. Each failing input is kept in
 # fuzz/crashes/<target>/ with its log (<input>.log): a "wrong-" input was accepted against the
-# target's oracle, any other (crash-, oom-, timeout-, leak-) ended the process.
+# target's oracle, any other (crash-, oom-, timeout-) ended the process. A single allocation over
+# 64 MB counts as out of memory and an input taking over 3 s as too slow: the inputs are a few KB.
 set -u
 cd "$(dirname "$0")/.."
 root=$PWD
-seconds=${1:?usage: fuzz/run.sh <seconds> [target ...]}
+seconds=${1:?usage: fuzz/run.sh <seconds>|replay [target ...]}
 shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(gridfile weekpzt skin restore)
@@ -25,19 +28,38 @@ export QT_QPA_PLATFORM=offscreen
 # Qt keeps caches for the life of the process; leaks are not what these targets look for.
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1
+
+if [ "$seconds" = replay ]; then
+    status=0
+    for t in "${targets[@]}"; do
+        for unit in "$root"/fuzz/crashes/"$t"/*; do
+            [ -f "$unit" ] && [ "${unit%.log}" = "$unit" ] || continue
+            if "$build/fuzz/fuzz_$t" -timeout=3 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+                "$unit" >"$build/replay.log" 2>&1; then
+                echo "$t: passes now: ${unit#$root/}"
+            else
+                status=1
+                echo "$t: still fails: ${unit#$root/}"
+                grep -m1 -E 'qinghe-fuzz: wrong accept|ERROR: |runtime error' "$build/replay.log" | sed 's/^/    /'
+            fi
+        done
+    done
+    exit $status
+fi
+
 "$build/fuzz/fuzz_make_seeds" "$root/fuzz/seeds" || { echo "writing the seeds failed"; exit 1; }
 
 # One target: libFuzzer again after every failure until the time is used up.
 run_target() {
     local t=$1 corpus=$build/corpus/$1 kept=$root/fuzz/crashes/$1 logs=$build/logs/$1
     mkdir -p "$corpus" "$kept" "$logs"
-    local end=$((SECONDS + seconds)) runs=0 crashes=0 wrong=0 round=0
+    local end=$((SECONDS + seconds)) runs=0 crashes=0 ooms=0 timeouts=0 wrong=0 round=0
     while [ $((end - SECONDS)) -gt 0 ]; do
         round=$((round + 1))
         local log=$logs/round$round.log dict=()
         [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
-        "$build/fuzz/fuzz_$t" "${dict[@]}" -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 \
-            -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$kept/" \
+        "$build/fuzz/fuzz_$t" "${dict[@]}" -max_total_time=$((end - SECONDS)) -timeout=3 -rss_limit_mb=2048 \
+            -malloc_limit_mb=64 -print_final_stats=1 -artifact_prefix="$kept/" \
             "$corpus" "$root/fuzz/seeds/$t" >"$log" 2>&1
         local rc=$?
         local n
@@ -56,10 +78,14 @@ run_target() {
             fi
         else
             crashes=$((crashes + 1))
+            case ${unit##*/} in
+                oom-*) ooms=$((ooms + 1)) ;;
+                timeout-*) timeouts=$((timeouts + 1)) ;;
+            esac
         fi
         [ -n "$unit" ] && [ -f "$unit" ] && cp "$log" "$unit.log"
     done
-    echo "$t: runs $runs, crashes $crashes, wrong accepts $wrong"
+    echo "$t: runs $runs, crashes $crashes (out of memory $ooms, too slow $timeouts), wrong accepts $wrong"
 }
 
 for t in "${targets[@]}"; do

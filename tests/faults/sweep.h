@@ -33,6 +33,21 @@ QStringList DumpFile(const QString& path, QString* integrity = nullptr);
 using Fire = std::function<void(const std::function<void()>&)>;
 using Action = std::function<void(const Fire&, testing_support::MessageRecorder&)>;
 
+// How the fault strikes: which operations count and what the N-th does.
+struct Variant {
+    testing_support::FaultMode mode;
+    unsigned ops;
+    const char* name;
+};
+inline const Variant kVariants[] = {
+    {testing_support::FaultMode::Once, testing_support::kFaultWrites, "Once"},
+    {testing_support::FaultMode::Persist, testing_support::kFaultWrites, "Persist"},
+    {testing_support::FaultMode::Crash, testing_support::kFaultWrites, "Crash"},
+    // Locks are taken by reads too, so this also fails the reads inside and after a save.
+    {testing_support::FaultMode::Once, testing_support::kFaultWrites | testing_support::kFaultLock,
+     "LockOnce"},
+};
+
 // What one run left behind.
 struct Outcome {
     bool fired = false;
@@ -55,7 +70,7 @@ public:
     QString Scratch(const QString& name) const;
     // Opens the program folder's database as the program does (unless there is none) and runs
     // the action; the fault is armed at position n only inside fire.
-    Outcome Run(const Action& action, int n, testing_support::FaultMode mode);
+    Outcome Run(const Action& action, int n, const Variant& variant = kVariants[0]);
     QString WorkFolder() const;
 
 private:
@@ -163,8 +178,9 @@ inline void Sweep::MakeTemplate(const std::function<void(store::Database&)>& fil
     hasTemplate_ = true;
 }
 
-inline Outcome Sweep::Run(const Action& action, int n, testing_support::FaultMode mode) {
+inline Outcome Sweep::Run(const Action& action, int n, const Variant& variant) {
     using testing_support::FaultMode;
+    const FaultMode mode = variant.mode;
     auto& vfs = testing_support::FaultVfs::Install();
     ResetWorkFolder();
     const QString crashCopy = Scratch(QStringLiteral("crash"));
@@ -183,7 +199,7 @@ inline Outcome Sweep::Run(const Action& action, int n, testing_support::FaultMod
         }
         testing_support::MessageRecorder msgs;
         const Fire fire = [&](const std::function<void()>& f) {
-            vfs.Arm(n, mode);
+            vfs.Arm(n, mode, variant.ops);
             f();
             vfs.Disarm();
             out.fired = vfs.Fired();
@@ -201,15 +217,6 @@ inline Outcome Sweep::Run(const Action& action, int n, testing_support::FaultMod
     out.folder = out.fired && mode == FaultMode::Crash ? crashCopy : WorkFolder();
     out.disk = DumpFile(QDir(out.folder).filePath(QStringLiteral("PD.mdb")), &out.integrity);
     return out;
-}
-
-inline const char* ModeName(testing_support::FaultMode m) {
-    switch (m) {
-        case testing_support::FaultMode::Once: return "Once";
-        case testing_support::FaultMode::Persist: return "Persist";
-        case testing_support::FaultMode::Crash: return "Crash";
-    }
-    return "?";
 }
 
 inline const char* OpName(testing_support::FaultOp op) {

@@ -8,7 +8,6 @@
 
 namespace {
 
-using testing_support::FaultMode;
 using testing_support::MessageRecorder;
 
 // Starts the program in the folder; the database it opened, or the start's messages.
@@ -25,10 +24,10 @@ QStringList StartAgain(const QString& folder, QStringList* messages) {
     return dump;
 }
 
-class FirstStartSweep : public ::testing::TestWithParam<FaultMode> {};
+class FirstStartSweep : public ::testing::TestWithParam<faults::Variant> {};
 
 TEST_P(FirstStartSweep, NextStartOpensACompleteDatabase) {
-    const FaultMode mode = GetParam();
+    const faults::Variant variant = GetParam();
     faults::Sweep sweep;  // no template: the folder holds no PD.mdb
     const faults::Action start = [](const faults::Fire& fire, MessageRecorder&) {
         std::unique_ptr<pd::Started> started;
@@ -36,17 +35,18 @@ TEST_P(FirstStartSweep, NextStartOpensACompleteDatabase) {
         pd::SetAppDatabase(nullptr);
     };
 
-    const faults::Outcome done = sweep.Run(start, INT_MAX, FaultMode::Once);
+    const faults::Outcome done = sweep.Run(start, INT_MAX, variant);
     ASSERT_TRUE(done.messages.isEmpty()) << done.messages.join('|').toStdString();
     ASSERT_EQ(done.integrity, "ok");
     const QStringList fresh = done.disk;
     const int positions = done.counted;
     ASSERT_GT(positions, 0);
+    RecordProperty("positions", positions);
 
     int lockedOut = 0, corrupt = 0;
     QStringList details;
     for (int n = 1; n <= positions; ++n) {
-        const faults::Outcome o = sweep.Run(start, n, mode);
+        const faults::Outcome o = sweep.Run(start, n, variant);
         ASSERT_TRUE(o.fired) << "position " << n << " of " << positions << " was not reached";
         QStringList messages;
         const QStringList next = StartAgain(o.folder, &messages);
@@ -69,9 +69,9 @@ TEST_P(FirstStartSweep, NextStartOpensACompleteDatabase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Creation, FirstStartSweep,
-                         ::testing::Values(FaultMode::Once, FaultMode::Persist, FaultMode::Crash),
-                         [](const ::testing::TestParamInfo<FaultMode>& info) {
-                             return std::string(faults::ModeName(info.param));
+                         ::testing::ValuesIn(faults::kVariants),
+                         [](const ::testing::TestParamInfo<faults::Variant>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace

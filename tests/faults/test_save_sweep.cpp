@@ -160,7 +160,7 @@ void WriteBackup(faults::Sweep& sweep) {
             w.Txt3->setText(sweep.Scratch(QStringLiteral("backup.DKW")));
             w.cmdO->click();
         },
-        INT_MAX, FaultMode::Once);
+        INT_MAX);
     ASSERT_EQ(written.messages.size(), 1);
     ASSERT_TRUE(written.messages[0].startsWith(kBackedUp)) << written.messages[0].toStdString();
 }
@@ -171,13 +171,14 @@ bool Succeeded(const faults::Outcome& o, const QString& success) {
     return false;
 }
 
-using Param = std::tuple<int, FaultMode>;
+using Param = std::tuple<int, faults::Variant>;
 
 class SaveSweep : public ::testing::TestWithParam<Param> {};
 
 TEST_P(SaveSweep, EndsBeforeOrAfterAndSoundAtEveryPosition) {
     const SaveCase& c = Cases()[size_t(std::get<0>(GetParam()))];
-    const FaultMode mode = std::get<1>(GetParam());
+    const faults::Variant variant = std::get<1>(GetParam());
+    const FaultMode mode = variant.mode;
     faults::Sweep sweep;
     sweep.MakeTemplate([](store::Database& db) { Fill(db); });
     if (c.restores) WriteBackup(sweep);
@@ -185,7 +186,7 @@ TEST_P(SaveSweep, EndsBeforeOrAfterAndSoundAtEveryPosition) {
     const QStringList before = faults::DumpFile(sweep.Scratch(QStringLiteral("template.mdb")));
 
     // The save run to its end, with nothing failing, counts the positions.
-    const faults::Outcome done = sweep.Run(c.run, INT_MAX, FaultMode::Once);
+    const faults::Outcome done = sweep.Run(c.run, INT_MAX, variant);
     const QStringList after = done.disk;
     ASSERT_EQ(done.integrity, "ok");
     ASSERT_NE(after, before) << "the save changes nothing";
@@ -195,6 +196,7 @@ TEST_P(SaveSweep, EndsBeforeOrAfterAndSoundAtEveryPosition) {
         ASSERT_TRUE(done.messages.isEmpty()) << done.messages.join('|').toStdString();
     const int positions = done.counted;
     ASSERT_GT(positions, 0);
+    RecordProperty("positions", positions);
 
     int mixed = 0, corrupt = 0, unlike = 0, falseSuccess = 0;
     QStringList details;
@@ -206,7 +208,7 @@ TEST_P(SaveSweep, EndsBeforeOrAfterAndSoundAtEveryPosition) {
                                 o.messages.join(QStringLiteral(" | ")));
     };
     for (int n = 1; n <= positions; ++n) {
-        const faults::Outcome o = sweep.Run(c.run, n, mode);
+        const faults::Outcome o = sweep.Run(c.run, n, variant);
         ASSERT_TRUE(o.fired) << "position " << n << " of " << positions << " was not reached";
         if (o.integrity != "ok") {
             ++corrupt;
@@ -236,13 +238,12 @@ TEST_P(SaveSweep, EndsBeforeOrAfterAndSoundAtEveryPosition) {
 
 std::string Name(const ::testing::TestParamInfo<Param>& info) {
     return std::string(Cases()[size_t(std::get<0>(info.param))].name) +
-           faults::ModeName(std::get<1>(info.param));
+           std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveSweep,
                          ::testing::Combine(::testing::Range(0, int(Cases().size())),
-                                            ::testing::Values(FaultMode::Once, FaultMode::Persist,
-                                                              FaultMode::Crash)),
+                                            ::testing::ValuesIn(faults::kVariants)),
                          Name);
 
 }  // namespace
