@@ -25,20 +25,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (QString::fromUtf8(bytes).toUtf8() != bytes)
-        fuzz::WrongAccept(QStringLiteral("accepted a file that is not valid UTF-8"));
+        return fuzz::Report({"not-utf8", QStringLiteral("accepted a file that is not valid UTF-8")},
+                            data, size);
     QJsonParseError json;
     QJsonDocument::fromJson(bytes, &json);
     if (json.error != QJsonParseError::NoError)
-        fuzz::WrongAccept(QStringLiteral("accepted a file that is not JSON: ") + json.errorString() +
-                          QStringLiteral(" at byte %1").arg(json.offset));
+        return fuzz::Report({"not-json", QStringLiteral("accepted a file that is not JSON: %1 at byte %2")
+                                             .arg(json.errorString())
+                                             .arg(json.offset)},
+                            data, size);
     try {
         ui::grid::SaveWorkbook(wb, first);
         ui::grid::SaveWorkbook(ui::grid::LoadWorkbook(first), second);
     } catch (const std::exception& e) {
-        fuzz::WrongAccept(QStringLiteral("an accepted workbook does not come back: ") +
-                          QString::fromUtf8(e.what()));
+        return fuzz::Report(
+            {"no-round-trip", QStringLiteral("an accepted workbook does not come back: ") +
+                                  QString::fromUtf8(e.what())},
+            data, size);
     }
     if (fuzz::ReadFile(first) != fuzz::ReadFile(second))
-        fuzz::WrongAccept(QStringLiteral("the round trip changes an accepted workbook"));
+        return fuzz::Report(
+            {"round-trip-changes", QStringLiteral("the round trip changes an accepted workbook")},
+            data, size);
     return 0;
 }

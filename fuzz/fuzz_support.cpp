@@ -1,9 +1,12 @@
 #include "fuzz_support.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTime>
 #include <cstdio>
@@ -46,10 +49,36 @@ QByteArray ReadFile(const QString& path) {
     return f.readAll();
 }
 
-void WrongAccept(const QString& why) {
-    std::fprintf(stderr, "\nqinghe-fuzz: wrong accept: %s\n", why.toUtf8().constData());
-    std::fflush(stderr);
-    std::abort();
+int Report(const Finding& finding, const uint8_t* data, size_t size) {
+    static QHash<QString, int> seen;
+    const QString kind = QString::fromLatin1(finding.kind);
+    const int n = ++seen[kind];
+    if (n <= 3)
+        std::fprintf(stderr, "\nqinghe-fuzz: wrong accept (%s): %s\n", finding.kind,
+                     finding.detail.toUtf8().constData());
+    const QByteArray stats = qgetenv("QINGHE_FUZZ_STATS");
+    if (!stats.isEmpty()) {
+        QFile f(QString::fromLocal8Bit(stats));
+        if (f.open(QIODevice::Append)) f.write(QByteArray(finding.kind) + '\n');
+    }
+    const QString keep = QString::fromLocal8Bit(qgetenv("QINGHE_FUZZ_KEEP"));
+    if (!keep.isEmpty()) {
+        const QString prefix = QStringLiteral("wrong-") + kind + '-';
+        const QDir dir(keep);
+        if (dir.entryList({prefix + '*'}, QDir::Files)
+                .filter(QRegularExpression("^[^.]*$"))
+                .size() < 3) {
+            const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+            const QString name =
+                prefix + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+            WriteFile(dir.filePath(name), data, size);
+            QFile note(dir.filePath(name + QStringLiteral(".log")));
+            if (note.open(QIODevice::WriteOnly))
+                note.write("qinghe-fuzz: wrong accept (" + QByteArray(finding.kind) +
+                           "): " + finding.detail.toUtf8() + '\n');
+        }
+    }
+    return -1;
 }
 
 void FillPlanner(store::Database& db) {
@@ -58,15 +87,19 @@ void FillPlanner(store::Database& db) {
                {QTime(8, 0), QTime(10, 0)});
     db.Execute("INSERT INTO SJ (SJKH, SJKM, SJ0, SJ1) VALUES ('2', '下午', ?, ?)",
                {QTime(14, 0), QTime(16, 30)});
-    db.Execute("INSERT INTO HD (HDBH, HDMC, HDLB, SFWC, FRGB) VALUES ('A01', '读书', '2-学习', 0, 255)");
-    db.Execute("INSERT INTO HD (HDBH, HDMC, HDLB, SFWC, FRGB) VALUES ('A02', '跑步', '3-运动', -1, 65280)");
+    db.Execute(
+        "INSERT INTO HD (HDBH, HDMC, HDLB, SFWC, FRGB) VALUES ('A01', '读书', '2-学习', 0, 255)");
+    db.Execute(
+        "INSERT INTO HD (HDBH, HDMC, HDLB, SFWC, FRGB) VALUES ('A02', '跑步', '3-运动', -1, "
+        "65280)");
     for (int d = 0; d < 3; ++d)
         db.Execute("INSERT INTO JH (RQ, SJKH, HDMC, HDYQ, ZYDJ) VALUES (?, ?, ?, ?, ?)",
                    {today.addDays(d), d % 2 ? "2" : "1", d % 2 ? "跑步" : "读书",
                     QStringLiteral("第%1章\r下一行").arg(d + 1), d + 1});
     db.Execute("INSERT INTO BW (RQ, Memo) VALUES (?, '记一笔')", {today});
     db.Execute("INSERT INTO BW (RQ, Memo) VALUES (?, '')", {today.addDays(1)});
-    db.Execute("INSERT INTO MM (KSRQ, JSRQ, MM) VALUES (?, ?, '本周')", {today.addDays(-3), today.addDays(3)});
+    db.Execute("INSERT INTO MM (KSRQ, JSRQ, MM) VALUES (?, ?, '本周')",
+               {today.addDays(-3), today.addDays(3)});
     db.Execute("INSERT INTO JM (jm) VALUES ('DKW0.SKN')");
 }
 

@@ -35,14 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w->Load();
     w->Activate();
     if (w->NeedRebuild || msgs.Count())
-        fuzz::WrongAccept(QStringLiteral("the rebuild failed: ") + msgs.Texts().join(" | "));
+        return fuzz::Report({"rebuild-failed", msgs.Texts().join(" | ")}, data, size);
     w->CmdA_Click(1);  // prints, then saves the layout in force
-    if (msgs.Count()) fuzz::WrongAccept(QStringLiteral("the print failed: ") + msgs.Texts().join(" | "));
+    if (msgs.Count()) return fuzz::Report({"print-failed", msgs.Texts().join(" | ")}, data, size);
     try {
         ui::grid::LoadWorkbook(layout);
     } catch (const std::exception& e) {
-        fuzz::WrongAccept(QStringLiteral("the layout the print saved is refused: ") +
-                          QString::fromUtf8(e.what()));
+        return fuzz::Report({"saved-layout-refused", QString::fromUtf8(e.what())}, data, size);
     }
     return 0;
 }

@@ -5,10 +5,12 @@
 #   fuzz/run.sh replay [target ...]        runs the kept inputs of fuzz/crashes/ once each and
 #                                          says which still fail
 # Seeds are written by the program itself into fuzz/seeds/<target>/; what the fuzzer finds
-# beyond them goes into build/fuzz/corpus/<target>/. Each failing input is kept in
-# fuzz/crashes/<target>/ with its log (<input>.log): a "wrong-" input was accepted against the
-# target's oracle, any other (crash-, oom-, timeout-) ended the process. A single allocation over
-# 64 MB counts as out of memory and an input taking over 3 s as too slow: the inputs are a few KB.
+# beyond them goes into build/fuzz/corpus/<target>/. Failing inputs are kept in
+# fuzz/crashes/<target>/ with a log (<input>.log): crash-, oom- and timeout- inputs ended the
+# process (libFuzzer then starts again for the time left); wrong-<kind>- inputs were accepted
+# against the target's oracle (up to three of each kind; every one is counted and fuzzing goes
+# on). A single allocation over 64 MB counts as out of memory and an input taking over 3 s as too
+# slow: the inputs are a few KB.
 set -u
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,8 +36,10 @@ if [ "$seconds" = replay ]; then
     for t in "${targets[@]}"; do
         for unit in "$root"/fuzz/crashes/"$t"/*; do
             [ -f "$unit" ] && [ "${unit%.log}" = "$unit" ] || continue
-            if "$build/fuzz/fuzz_$t" -timeout=3 -rss_limit_mb=2048 -malloc_limit_mb=64 \
-                "$unit" >"$build/replay.log" 2>&1; then
+            : >"$build/replay.wrong"
+            if QINGHE_FUZZ_STATS=$build/replay.wrong "$build/fuzz/fuzz_$t" -timeout=3 \
+                -rss_limit_mb=2048 -malloc_limit_mb=64 "$unit" >"$build/replay.log" 2>&1 &&
+                [ ! -s "$build/replay.wrong" ]; then
                 echo "$t: passes now: ${unit#$root/}"
             else
                 status=1
@@ -53,13 +57,16 @@ fi
 run_target() {
     local t=$1 corpus=$build/corpus/$1 kept=$root/fuzz/crashes/$1 logs=$build/logs/$1
     mkdir -p "$corpus" "$kept" "$logs"
-    local end=$((SECONDS + seconds)) runs=0 crashes=0 ooms=0 timeouts=0 wrong=0 round=0
+    local end=$((SECONDS + seconds)) runs=0 crashes=0 ooms=0 timeouts=0 round=0
+    local wrong=$logs/wrong.txt
+    : >"$wrong"
     while [ $((end - SECONDS)) -gt 0 ]; do
         round=$((round + 1))
         local log=$logs/round$round.log dict=()
         [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
-        "$build/fuzz/fuzz_$t" "${dict[@]}" -max_total_time=$((end - SECONDS)) -timeout=3 -rss_limit_mb=2048 \
-            -malloc_limit_mb=64 -print_final_stats=1 -artifact_prefix="$kept/" \
+        QINGHE_FUZZ_STATS=$wrong QINGHE_FUZZ_KEEP=$kept "$build/fuzz/fuzz_$t" "${dict[@]}" \
+            -max_total_time=$((end - SECONDS)) -timeout=3 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+            -print_final_stats=1 -artifact_prefix="$kept/" \
             "$corpus" "$root/fuzz/seeds/$t" >"$log" 2>&1
         local rc=$?
         local n
@@ -69,23 +76,17 @@ run_target() {
         [ $rc -eq 0 ] && continue
         local unit
         unit=$(grep -o "Test unit written to .*" "$log" | tail -1 | sed 's/Test unit written to //')
-        if grep -q 'qinghe-fuzz: wrong accept' "$log"; then
-            wrong=$((wrong + 1))
-            if [ -n "$unit" ] && [ -f "$unit" ]; then
-                local renamed=$kept/wrong-${unit##*-}
-                mv "$unit" "$renamed"
-                unit=$renamed
-            fi
-        else
-            crashes=$((crashes + 1))
-            case ${unit##*/} in
-                oom-*) ooms=$((ooms + 1)) ;;
-                timeout-*) timeouts=$((timeouts + 1)) ;;
-            esac
-        fi
+        crashes=$((crashes + 1))
+        case ${unit##*/} in
+            oom-*) ooms=$((ooms + 1)) ;;
+            timeout-*) timeouts=$((timeouts + 1)) ;;
+        esac
         [ -n "$unit" ] && [ -f "$unit" ] && cp "$log" "$unit.log"
     done
-    echo "$t: runs $runs, crashes $crashes (out of memory $ooms, too slow $timeouts), wrong accepts $wrong"
+    local kinds
+    kinds=$(sort "$wrong" | uniq -c | awk '{printf "%s%s %s", sep, $2, $1; sep=", "}')
+    echo "$t: runs $runs, crashes $crashes (out of memory $ooms, too slow $timeouts)," \
+        "wrong accepts $(wc -l <"$wrong")${kinds:+ ($kinds)}"
 }
 
 for t in "${targets[@]}"; do

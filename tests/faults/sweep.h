@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <stdexcept>
-#include <climits>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <climits>
 #include <functional>
+#include <stdexcept>
 
 #include "appstate/app_state.h"
 #include "store/database.h"
@@ -54,15 +54,15 @@ struct Outcome {
     int counted = 0;
     testing_support::FaultOp op = testing_support::kFaultWrite;
     QStringList messages;  // what the run reported, questions left out
-    QStringList live;  // read through the program's own connection after the save
-    QStringList disk;  // read afresh from the file (the crash copy for a crash)
+    QStringList live;      // read through the program's own connection after the save
+    QStringList disk;      // read afresh from the file (the crash copy for a crash)
     QString integrity;
-    QString folder;    // the program folder as the run left it (the crash copy for a crash)
+    QString folder;  // the program folder as the run left it (the crash copy for a crash)
 };
 
 // A program folder that each run gets afresh from a template database file.
 class Sweep {
-public:
+  public:
     Sweep();
     // The template: a database made by the store and filled by fill; no call means no file.
     void MakeTemplate(const std::function<void(store::Database&)>& fill);
@@ -73,7 +73,7 @@ public:
     Outcome Run(const Action& action, int n, const Variant& variant = kVariants[0]);
     QString WorkFolder() const;
 
-private:
+  private:
     void ResetWorkFolder() const;
     QTemporaryDir root_;
     QByteArray template_;
@@ -93,18 +93,23 @@ inline QStringList Dump(sqlite3* db) {
         return {QStringLiteral("<unreadable: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)))};
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const QString type =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
         out << type + ' ' + name + ' ' +
                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
         if (type == QLatin1String("table")) tables << name;
     }
-    if (rc != SQLITE_DONE) out << QStringLiteral("<unreadable: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (rc != SQLITE_DONE)
+        out << QStringLiteral("<unreadable: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_finalize(st);
     for (const QString& t : tables) {
-        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            out << t + QStringLiteral(" <unreadable: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+            out << t + QStringLiteral(" <unreadable: %1>")
+                           .arg(QString::fromUtf8(sqlite3_errmsg(db)));
             continue;
         }
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -112,12 +117,14 @@ inline QStringList Dump(sqlite3* db) {
             for (int j = 0; j < sqlite3_column_count(st); ++j) {
                 const int kind = sqlite3_column_type(st, j);
                 row << QString::number(kind) + ':' +
-                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, j)));
+                           QString::fromUtf8(
+                               reinterpret_cast<const char*>(sqlite3_column_text(st, j)));
             }
             out << t + '|' + row.join('|');
         }
         if (rc != SQLITE_DONE)
-            out << t + QStringLiteral(" <unreadable: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+            out << t + QStringLiteral(" <unreadable: %1>")
+                           .arg(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_finalize(st);
     }
     return out;
@@ -128,7 +135,8 @@ inline QStringList DumpFile(const QString& path, QString* integrity) {
     if (!QFileInfo::exists(path)) return {QStringLiteral("<no file>")};
     sqlite3* db = nullptr;
     const char* vfs = testing_support::FaultVfs::Install().RealName();
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, vfs) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, vfs) !=
+        SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         return {QStringLiteral("<cannot open: %1>").arg(why)};
@@ -139,7 +147,8 @@ inline QStringList DumpFile(const QString& path, QString* integrity) {
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
             QStringList lines;
             while (sqlite3_step(st) == SQLITE_ROW)
-                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                lines << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             *integrity = lines.join('\n');
         } else {
             *integrity = QString::fromUtf8(sqlite3_errmsg(db));
@@ -152,8 +161,12 @@ inline QStringList DumpFile(const QString& path, QString* integrity) {
 
 inline Sweep::Sweep() { testing_support::FaultVfs::Install(); }
 
-inline QString Sweep::WorkFolder() const { return QDir(root_.path()).filePath(QStringLiteral("work")); }
-inline QString Sweep::Scratch(const QString& name) const { return QDir(root_.path()).filePath(name); }
+inline QString Sweep::WorkFolder() const {
+    return QDir(root_.path()).filePath(QStringLiteral("work"));
+}
+inline QString Sweep::Scratch(const QString& name) const {
+    return QDir(root_.path()).filePath(name);
+}
 
 inline void Sweep::ResetWorkFolder() const {
     QDir(WorkFolder()).removeRecursively();
@@ -210,7 +223,8 @@ inline Outcome Sweep::Run(const Action& action, int n, const Variant& variant) {
         vfs.Disarm();
         testing_support::ProcessEvents();
         // The messages that report; questions are the action's own business.
-        out.messages = msgs.Texts(ui::MessageKind::Exclamation) + msgs.Texts(ui::MessageKind::Plain);
+        out.messages =
+            msgs.Texts(ui::MessageKind::Exclamation) + msgs.Texts(ui::MessageKind::Plain);
         if (hasTemplate_ && mode != FaultMode::Crash) out.live = Dump(db.Handle());
         pd::SetAppDatabase(nullptr);
     }
@@ -221,11 +235,16 @@ inline Outcome Sweep::Run(const Action& action, int n, const Variant& variant) {
 
 inline const char* OpName(testing_support::FaultOp op) {
     switch (op) {
-        case testing_support::kFaultWrite: return "write";
-        case testing_support::kFaultSync: return "sync";
-        case testing_support::kFaultDelete: return "delete";
-        case testing_support::kFaultTruncate: return "truncate";
-        case testing_support::kFaultLock: return "lock";
+        case testing_support::kFaultWrite:
+            return "write";
+        case testing_support::kFaultSync:
+            return "sync";
+        case testing_support::kFaultDelete:
+            return "delete";
+        case testing_support::kFaultTruncate:
+            return "truncate";
+        case testing_support::kFaultLock:
+            return "lock";
     }
     return "?";
 }

@@ -62,14 +62,12 @@ TEST_P(FirstStartSweep, NextStartOpensACompleteDatabase) {
                                 messages.join(QStringLiteral(" | ")),
                                 faults::FirstDifference(next, fresh), integrity);
     }
-    EXPECT_EQ(lockedOut + corrupt, 0)
-        << positions << " positions: " << lockedOut << " next starts fail or differ, " << corrupt
-        << " corrupt\n"
-        << details.join('\n').toStdString();
+    EXPECT_EQ(lockedOut + corrupt, 0) << positions << " positions: " << lockedOut
+                                      << " next starts fail or differ, " << corrupt << " corrupt\n"
+                                      << details.join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Creation, FirstStartSweep,
-                         ::testing::ValuesIn(faults::kVariants),
+INSTANTIATE_TEST_SUITE_P(Creation, FirstStartSweep, ::testing::ValuesIn(faults::kVariants),
                          [](const ::testing::TestParamInfo<faults::Variant>& info) {
                              return std::string(info.param.name);
                          });

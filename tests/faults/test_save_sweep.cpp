@@ -71,7 +71,7 @@ void Fill(store::Database& db, const QString& s = QString(), int plans = 4) {
 struct SaveCase {
     const char* name;
     faults::Action run;
-    QString success;  // the text a completed save shows; empty: none
+    QString success;        // the text a completed save shows; empty: none
     bool restores = false;  // restores the backup that WriteBackup writes
 };
 
@@ -112,9 +112,9 @@ const std::vector<SaveCase>& Cases() {
              FormMRJH w(kDay);
              w.Load();
              w.Activate();
-             w.Cell1->SetCellText(1, 0, QStringLiteral("跑步"));   // edits block 1's plan
+             w.Cell1->SetCellText(1, 0, QStringLiteral("跑步"));  // edits block 1's plan
              w.Cell1->SetCellText(1, 1, QString());               // deletes block 2's plan
-             w.Cell1->SetCellText(2, 2, QStringLiteral("终稿"));   // edits block 3's plan
+             w.Cell1->SetCellText(2, 2, QStringLiteral("终稿"));  // edits block 3's plan
              fire([&] { w.cmdSV->click(); });
          },
          kSaved},
@@ -216,9 +216,10 @@ TEST_P(SaveSweep, EndsBeforeOrAfterAndSoundAtEveryPosition) {
         }
         if (o.disk != before && o.disk != after) {
             ++mixed;
-            note(n, o, "neither before nor after, against before " +
-                           faults::FirstDifference(o.disk, before) + ", against after " +
-                           faults::FirstDifference(o.disk, after));
+            note(n, o,
+                 "neither before nor after, against before " +
+                     faults::FirstDifference(o.disk, before) + ", against after " +
+                     faults::FirstDifference(o.disk, after));
         }
         if (mode != FaultMode::Crash && o.live != o.disk) {
             ++unlike;
@@ -231,8 +232,8 @@ TEST_P(SaveSweep, EndsBeforeOrAfterAndSoundAtEveryPosition) {
         }
     }
     EXPECT_EQ(mixed + corrupt + unlike + falseSuccess, 0)
-        << positions << " positions: " << mixed << " mixed, " << corrupt << " corrupt, "
-        << unlike << " read otherwise than stored, " << falseSuccess << " false successes\n"
+        << positions << " positions: " << mixed << " mixed, " << corrupt << " corrupt, " << unlike
+        << " read otherwise than stored, " << falseSuccess << " false successes\n"
         << details.join('\n').toStdString();
 }
 

@@ -28,7 +28,7 @@ enum class FaultMode {
 };
 
 class FaultVfs {
-public:
+  public:
     // Registers the VFS as the default once and returns it.
     static FaultVfs& Install();
 
@@ -48,7 +48,7 @@ public:
     // passing the call on, or 0 to pass it on.
     int Check(FaultOp op, int ioerr);
 
-private:
+  private:
     FaultVfs() = default;
     void CopyForCrash() const;
 
