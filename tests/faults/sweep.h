@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 
 #include "appstate/app_state.h"
@@ -47,6 +48,9 @@ inline const Variant kVariants[] = {
     {testing_support::FaultMode::Once, testing_support::kFaultWrites | testing_support::kFaultLock,
      "LockOnce"},
 };
+
+// For gtest's names of the parameterised tests.
+inline void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 // What one run left behind.
 struct Outcome {
