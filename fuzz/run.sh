@@ -20,9 +20,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(gridfile weekpzt skin restore)
 build=$root/build/fuzz
 
+mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQINGHE_FUZZ=ON -DQINGHE_TESTS=OFF -DQINGHE_BENCH=OFF >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log"; exit 1; }
+    -DQINGHE_FUZZ=ON -DQINGHE_TESTS=OFF -DQINGHE_BENCH=OFF >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j4 --target fuzz_make_seeds $(printf 'fuzz_%s ' "${targets[@]}") ||
     exit 1
 
