@@ -4,7 +4,7 @@
 #   fuzz/run.sh <seconds> [target ...]     targets: gridfile weekpzt skin restore
 #   fuzz/run.sh replay [target ...]        runs the kept inputs of fuzz/crashes/ once each and
 #                                          says which still fail
-# Seeds are written by the program itself into fuzz/seeds/<target>/; what the fuzzer finds
+# Seeds are written by the program itself into build/fuzz/seeds/<target>/; what the fuzzer finds
 # beyond them goes into build/fuzz/corpus/<target>/. Failing inputs are kept in
 # fuzz/crashes/<target>/ with a log (<input>.log): crash-, oom- and timeout- inputs ended the
 # process (libFuzzer then starts again for the time left); wrong-<kind>- inputs were accepted
@@ -52,7 +52,7 @@ if [ "$seconds" = replay ]; then
     exit $status
 fi
 
-"$build/fuzz/fuzz_make_seeds" "$root/fuzz/seeds" || { echo "writing the seeds failed"; exit 1; }
+"$build/fuzz/fuzz_make_seeds" "$build/seeds" || { echo "writing the seeds failed"; exit 1; }
 
 # One target: libFuzzer again after every failure until the time is used up.
 run_target() {
@@ -68,7 +68,7 @@ run_target() {
         QINGHE_FUZZ_STATS=$wrong QINGHE_FUZZ_KEEP=$kept "$build/fuzz/fuzz_$t" "${dict[@]}" \
             -max_total_time=$((end - SECONDS)) -timeout=3 -rss_limit_mb=2048 -malloc_limit_mb=64 \
             -print_final_stats=1 -artifact_prefix="$kept/" \
-            "$corpus" "$root/fuzz/seeds/$t" >"$log" 2>&1
+            "$corpus" "$build/seeds/$t" >"$log" 2>&1
         local rc=$?
         local n
         n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
