@@ -817,7 +817,7 @@ public:
         const int rows = int(Int(o.value(u"rows"), 0, kMaxRows, w + QStringLiteral("的行数")));
         s.SetCols(cols);
         s.rows.Resize(rows);
-        std::vector<std::pair<int, quint32>> plain;  // column, its cells' style; in column order
+        std::vector<std::pair<int, quint32>> plain;  // column, its cells' style
         s.defaultRowHeight = int(Int(o.value(u"defaultRowHeight"), 0, kMaxSize, w + QStringLiteral("的默认行高")));
         s.defaultColWidth = int(Int(o.value(u"defaultColWidth"), 0, kMaxSize, w + QStringLiteral("的默认列宽")));
         const QJsonObject font = Obj(o.value(u"font"), w + QStringLiteral("的字体"));
@@ -861,7 +861,10 @@ public:
             s.frames.push_back(f);
         }
         if (!raw) Bad(w + QStringLiteral("缺少单元格"));
-        std::vector<quint32> plainOf(plain.empty() ? 0 : size_t(plain.back().first) + 1, 0);
+        // Columns may come in any order: size by the highest column named, not the last.
+        int lastPlain = -1;
+        for (const auto& cp : plain) lastPlain = std::max(lastPlain, cp.first);
+        std::vector<quint32> plainOf(size_t(lastPlain + 1), 0);
         for (const auto& [c, f] : plain) plainOf[size_t(c)] = f;
         s.rows.Reserve(raw->size());
         for (RawRow& rr : *raw) {

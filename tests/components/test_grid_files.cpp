@@ -1,6 +1,8 @@
 // The grid component's files: its own workbook file, the HTML and .xls exports, printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -278,6 +280,35 @@ TEST_F(GridFile, CellsWithTheirColumnsCommonSettingAreWrittenBare) {
     EXPECT_EQ(b.CellType(2, 0), 0);  // numbers carry no setting
     b.SaveGridFile(Path("b.DKW"));
     EXPECT_EQ(ReadAll(Path("b.DKW")), file);
+}
+
+// Columns may be listed in any order: bare cells still take their own column's setting.
+TEST_F(GridFile, ColumnsListedInAnyOrderGiveBareCellsTheirOwnSetting) {
+    Cell g;
+    Backup(g, {{"SJ", 3, "tti"}}, 0);
+    g.SaveGridFile(Path("a.DKW"));
+    QByteArray file = ReadAll(Path("a.DKW"));
+    // Split the first sheet's column list into its entries (objects, matched by their braces).
+    const qsizetype from = file.indexOf("\"columns\":[") + 11;
+    ASSERT_GT(from, 11);
+    QList<QByteArray> entries;
+    qsizetype i = from, depth = 0, begin = from;
+    for (; i < file.size(); ++i) {
+        if (file[i] == '{' && depth++ == 0) begin = i;
+        if (file[i] == '}' && --depth == 0) entries.append(file.mid(begin, i + 1 - begin));
+        if (file[i] == ']' && depth == 0) break;
+    }
+    ASSERT_GE(entries.size(), 2);
+    std::reverse(entries.begin(), entries.end());
+    file.replace(from, i - from, entries.join(','));
+    WriteAll(Path("b.DKW"), file);
+    Cell b;
+    b.LoadGridFile(Path("b.DKW"));
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(b.CellType(0, r), 1) << r;
+        EXPECT_EQ(b.CellType(1, r), 1) << r;
+        EXPECT_EQ(b.GetCellText(1, r), g.GetCellText(1, r)) << r;
+    }
 }
 
 // Declared sizes cost nothing by themselves: a small file declaring the largest sheets loads within
