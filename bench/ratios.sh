@@ -16,7 +16,8 @@
 # Start-up (start_up/<blocks>) comes from bench_startup.sh, whole processes, program and floor
 # alternating, as many pairs as repetitions. Peak memory (peak_rss/backup, peak_rss/restore) is
 # the largest resident size of `bench_backup_restore --peak=backup|restore|floor-backup|
-# floor-restore` measured from outside with /usr/bin/time, data in $QINGHE_BENCH_DIR.
+# floor-restore` measured from outside with /usr/bin/time (three runs each, after one
+# `--peak=files` that makes the data), data in $QINGHE_BENCH_DIR.
 # Databases come from bench/bench_data.* into build/bench-data ($QINGHE_BENCH_DATA).
 #
 # Usage: bench/ratios.sh [repetitions (default 9)] [--no-startup] [--no-peak]
@@ -39,7 +40,7 @@ for a in "$@"; do
 done
 build=build/release
 export QINGHE_BENCH_DATA="${QINGHE_BENCH_DATA:-$PWD/build/bench-data}"
-export QINGHE_BENCH_DIR="${QINGHE_BENCH_DIR:-$QINGHE_BENCH_DATA}"
+export QINGHE_BENCH_DIR="${QINGHE_BENCH_DIR:-$QINGHE_BENCH_DATA/backup-restore}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQINGHE_BENCH=ON -DQINGHE_TESTS=OFF >/dev/null
@@ -74,6 +75,9 @@ if subprocess.call(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DE
 : >"$out/peak.txt"
 if [ "$peak" = 1 ] && [ -x "$build/bench/bench_backup_restore" ]; then
   echo "measuring peak memory of backup and restore ..." >&2
+  mkdir -p "$QINGHE_BENCH_DIR"
+  # The data and both files are made once, so that no measured run includes making them.
+  "$build/bench/bench_backup_restore" --peak=files >>"$out/peak.log" 2>&1 || true
   for i in $(seq 1 3); do
     for mode in backup floor-backup restore floor-restore; do
       kib="$(peak_kib "$build/bench/bench_backup_restore" --peak="$mode")"
