@@ -22,7 +22,11 @@
 #
 # Usage: bench/ratios.sh [repetitions (default 9)] [--no-startup] [--no-peak]
 #        [extra benchmark flags, e.g. --benchmark_filter=week_fill]
-# JOBS sets the build's parallel jobs (default 4). Start-up needs Xvfb (and openbox) or a DISPLAY.
+# JOBS sets the build's parallel jobs (default 4). Start-up needs Xvfb (and openbox) or a DISPLAY,
+# and the sqlite3 shell; peak memory uses /usr/bin/time (package time) when it is there.
+# Every operation with a goal has a row: "skipped" when a flag or filter left it out, "not run"
+# (a missed goal) when its benchmark is absent or failed. The exit status is 1 on a failed
+# benchmark, not on a missed goal.
 # The JSON and logs of each program stay in build/release/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -93,11 +97,14 @@ if [ "$startup" = 1 ]; then
     echo "  bench_startup.sh failed, see $out/startup.log" >&2
 fi
 
-python3 - "$out" "$reps" <<'PY'
+filtered=0
+for a in "${flags[@]}"; do case "$a" in --benchmark_filter=*) filtered=1 ;; esac; done
+python3 - "$out" "$reps" "$startup" "$peak" "$filtered" <<'PY'
 import glob, json, os, re, statistics, sys
 from collections import defaultdict
 
 out = sys.argv[1]
+ran_startup, ran_peak, filtered = (sys.argv[i] == "1" for i in (3, 4, 5))
 runs = defaultdict(lambda: defaultdict(dict))  # (op, size) -> side -> repetition -> value
 errors = []
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -171,12 +178,33 @@ for (op, size) in sorted(runs, key=op_key):
                  ms(statistics.median(floor[r] for r in reps)),
                  f"{med:.2f} [{min(ratios):.2f}..{max(ratios):.2f}] n={len(reps)}", verdict))
 
+# Every operation of the goals gets a row, so that one that did not run shows as missing.
+expected = [("week_fill", "10y-50b"), ("week_fill", "10y-500b"), ("backup", "100k"),
+            ("restore", "100k"), ("statistics", "10y-50b"), ("start_up", "50"), ("start_up", "500"),
+            ("grid_fill", "20000x5")]
+
+def absent(op, size, ran):
+    global missed
+    if not ran:
+        return "skipped", ""
+    missed += 1
+    return "not run", "MISSED"
+
+for op, size in expected:
+    if (op, size) not in runs:
+        why, verdict = absent(op, size, ran_startup if op == "start_up" else not filtered)
+        if why == "not run" and op != "start_up":
+            why = f"not run (no BM_{op}_program/{size})"
+        rows.append((op, size, "-", "-", why, verdict))
+rows[1:] = sorted(rows[1:], key=lambda r: op_key((r[0], r[1])))
+
 def mib(kibs):
     return f"{statistics.median(kibs) / 1024:.0f} MiB [{min(kibs) / 1024:.0f}..{max(kibs) / 1024:.0f}]"
 
 for mode in ("backup", "restore"):
     prog, floor = peaks.get(mode), peaks.get("floor-" + mode)
     if not prog and not floor:
+        rows.append(("peak_rss", mode + "/100k", "-", "-", *absent("peak_rss", mode, ran_peak)))
         continue
     verdict = ""
     if prog:
