@@ -67,7 +67,7 @@ void BM_WindowRepeatsByDay(benchmark::State& state) {
     }
     state.counters["taken"] = red;
 }
-BENCHMARK(BM_WindowRepeatsByDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRepeatsByDay)->Name("BM_project_repeat_program/100000d")->Unit(benchmark::kMillisecond);
 
 void BM_BareRepeatFloor(benchmark::State& state) {
     Fixture& f = Data();
@@ -120,7 +120,7 @@ void BM_BareRepeatFloor(benchmark::State& state) {
     }
     state.counters["taken"] = red;
 }
-BENCHMARK(BM_BareRepeatFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRepeatFloor)->Name("BM_project_repeat_floor/100000d")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

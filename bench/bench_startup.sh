@@ -4,6 +4,8 @@
 # many empty cells). Ten years of plans, one in every block of every day; 50 and 500 blocks.
 # Program and floor alternate run by run; prints medians [min..max] of each and of the ratio.
 #   bench/bench_startup.sh            (PAIRS=9, SIZES="50 500"; a DISPLAY, or Xvfb is started)
+# With STARTUP_OUT=<file>, each pair is also appended there as "<blocks> <program ms> <floor ms>"
+# (bench/ratios.sh folds them into its table).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 pairs="${PAIRS:-9}"
@@ -49,6 +51,7 @@ for blocks in $sizes; do
             f=$(timed run_floor "$dir"); p=$(timed run_program "$dir")
         fi
         echo "$p" >>"$work/p"; echo "$f" >>"$work/f"
+        if [ -n "${STARTUP_OUT:-}" ]; then echo "$blocks $p $f" >>"$STARTUP_OUT"; fi
         awk -v p="$p" -v f="$f" 'BEGIN {printf "%.2f\n", p / f}' >>"$work/r"
     done
     printf "%-8s %-26s %-26s %s\n" "$blocks" "$(stats <"$work/p")" "$(stats <"$work/f")" \

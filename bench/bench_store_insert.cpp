@@ -135,7 +135,7 @@ void BM_Insert100kRawSqlite(benchmark::State& state) {
     if (w.rows != kRows) state.SkipWithError("raw SQLite wrote a different number of rows");
     Report(state, w);
 }
-BENCHMARK(BM_Insert100kRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Insert100kRawSqlite)->Name("BM_store_insert_floor/100k")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Insert100kStore(benchmark::State& state) {
     Data& data = Shared();
@@ -148,7 +148,7 @@ void BM_Insert100kStore(benchmark::State& state) {
     if (!(w == expected)) state.SkipWithError("the store and raw SQLite wrote different rows");
     Report(state, w);
 }
-BENCHMARK(BM_Insert100kStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Insert100kStore)->Name("BM_store_insert_program/100k")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -267,7 +267,7 @@ void BM_WeekFillRawSqlite(benchmark::State& state) {
     }
     Report(state, shown);
 }
-BENCHMARK(BM_WeekFillRawSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeekFillRawSqlite)->Name("BM_store_week_fill_floor/30b-100k")->Unit(benchmark::kMicrosecond);
 
 void BM_WeekFillStore(benchmark::State& state) {
     Data& data = Shared();
@@ -283,7 +283,7 @@ void BM_WeekFillStore(benchmark::State& state) {
         state.SkipWithError("the store and raw SQLite showed different weeks");
     Report(state, shown);
 }
-BENCHMARK(BM_WeekFillStore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeekFillStore)->Name("BM_store_week_fill_program/30b-100k")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
