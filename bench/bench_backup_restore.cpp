@@ -402,10 +402,11 @@ void Files() {
     if (FloorBackup(d.db.Handle(), d.floorFile) != kRecords) Die(QStringLiteral("floor rows"));
 }
 
-BENCHMARK(BM_Backup_Program)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Backup_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Restore_Program)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Restore_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Named program/floor pairs for bench/ratios.sh; the wall-clock times are the ones compared.
+BENCHMARK(BM_Backup_Program)->Name("BM_backup_program/100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backup_Floor)->Name("BM_backup_floor/100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore_Program)->Name("BM_restore_program/100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore_Floor)->Name("BM_restore_floor/100k")->Unit(benchmark::kMillisecond);
 
 double PeakMiB() {
     rusage u{};

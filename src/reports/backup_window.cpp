@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -30,13 +31,20 @@ struct BackedUpTable {
     const char16_t* fields;
     const char16_t* count;
     const char16_t* deleteAll;
+    const char16_t* slice;  // the rows after a rowid, in rowid order
 };
+constexpr int kSliceRows = 4096;
 constexpr BackedUpTable kTables[] = {
-    {u"SJ", u"SELECT * FROM SJ WHERE 0", u"SELECT COUNT(*) FROM SJ", u"DELETE FROM SJ"},
-    {u"HD", u"SELECT * FROM HD WHERE 0", u"SELECT COUNT(*) FROM HD", u"DELETE FROM HD"},
-    {u"JH", u"SELECT * FROM JH WHERE 0", u"SELECT COUNT(*) FROM JH", u"DELETE FROM JH"},
-    {u"BW", u"SELECT * FROM BW WHERE 0", u"SELECT COUNT(*) FROM BW", u"DELETE FROM BW"},
-    {u"MM", u"SELECT * FROM MM WHERE 0", u"SELECT COUNT(*) FROM MM", u"DELETE FROM MM"},
+    {u"SJ", u"SELECT * FROM SJ WHERE 0", u"SELECT COUNT(*) FROM SJ", u"DELETE FROM SJ",
+     u"SELECT rowid, * FROM SJ WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"HD", u"SELECT * FROM HD WHERE 0", u"SELECT COUNT(*) FROM HD", u"DELETE FROM HD",
+     u"SELECT rowid, * FROM HD WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"JH", u"SELECT * FROM JH WHERE 0", u"SELECT COUNT(*) FROM JH", u"DELETE FROM JH",
+     u"SELECT rowid, * FROM JH WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"BW", u"SELECT * FROM BW WHERE 0", u"SELECT COUNT(*) FROM BW", u"DELETE FROM BW",
+     u"SELECT rowid, * FROM BW WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"MM", u"SELECT * FROM MM WHERE 0", u"SELECT COUNT(*) FROM MM", u"DELETE FROM MM",
+     u"SELECT rowid, * FROM MM WHERE rowid > ? ORDER BY rowid LIMIT ?"},
 };
 
 const QString kCaption = QStringLiteral("数据备份恢复:请谨慎操作.");
@@ -484,11 +492,12 @@ void FormDRDC::BackupTables() {
             store::Database& db = pd::AppDatabase();
             store::ReadTransaction reading(db);
             qint64 total = 0;
-            for (const QString& name : TableList) {
-                if (name.isEmpty()) break;
+            std::array<qint64, 5> counts{};
+            for (size_t k = 0; k < TableList.size() && !TableList[k].isEmpty(); ++k) {
                 store::Recordset counted =
-                    db.OpenRecordset(QString::fromUtf16(TableNamed(name).count));
-                total += counted.Fields(0).Value().toLongLong();
+                    db.OpenRecordset(QString::fromUtf16(TableNamed(TableList[k]).count));
+                counts[k] = counted.Fields(0).Value().toLongLong();
+                total += counts[k];
             }
             // Filling the sheets and writing the file take about as long as each other.
             ui::Progress progress(kBackingUp, 2 * total, this);
@@ -497,27 +506,41 @@ void FormDRDC::BackupTables() {
             for (int k = 0; k < int(TableList.size()); ++k) {
                 const QString name = TableList[k];
                 if (name.isEmpty()) break;
+                const BackedUpTable& table = TableNamed(name);
                 // A fresh grid has sheet 0; each later table asks for one more.
                 if (k > 0) Cell1->InsertSheet(QString::number(k), 1);
-                store::Recordset rs = db.OpenTable(name);
+                std::vector<Carry> carries;
+                {
+                    store::Recordset shape = db.OpenRecordset(QString::fromUtf16(table.fields));
+                    carries = CarriesOf(shape);
+                }
+                const int rows = int(counts[size_t(k)]);
                 Cell1->SetSheetName(k, name);
                 Cell1->SetCurrentSheet(k);
                 Cell1->SetRows(0);
                 Cell1->SetCols(0);
-                Cell1->SetRows(rs.RecordCount());
-                Cell1->SetCols(rs.FieldCount());
-                n += rs.RecordCount();
-                const std::vector<Carry> carries = CarriesOf(rs);
+                Cell1->SetRows(rows);
+                Cell1->SetCols(int(carries.size()));
                 for (int j = 0; j < int(carries.size()); ++j)
                     if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text)
                         Cell1->SetCellType(j, -2, 1);
-                for (int r = 0; !rs.Eof(); ++r) {
-                    for (int j = 0; j < int(carries.size()); ++j)
-                        BackUpField(*Cell1, j, r, carries[size_t(j)], rs.Fields(j), dates);
-                    rs.MoveNext();
-                    progress.Advance();
+                // The rows in slices by rowid (the table's own order): a recordset holding one
+                // slice reuses its storage from slice to slice instead of growing to the table.
+                const QString slice = QString::fromUtf16(table.slice);
+                qint64 last = std::numeric_limits<qint64>::min();
+                int r = 0;
+                for (bool more = true; more;) {
+                    store::Recordset rs = db.OpenRecordset(slice, {last, kSliceRows});
+                    int got = 0;
+                    for (; !rs.Eof(); rs.MoveNext(), ++got, ++r) {
+                        last = rs.Fields(0).Value().toLongLong();
+                        for (int j = 0; j < int(carries.size()); ++j)
+                            BackUpField(*Cell1, j, r, carries[size_t(j)], rs.Fields(j + 1), dates);
+                        progress.Advance();
+                    }
+                    more = got == kSliceRows;
                 }
-                rs.Close();
+                n += r;
             }
             // Only a workbook with every sheet filled reaches the file.
             Cell1->SaveGridFile(Txt3->text());
