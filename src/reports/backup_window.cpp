@@ -123,14 +123,22 @@ std::vector<Carry> CarriesOf(store::Recordset& rs) {
     return out;
 }
 
-bool HoldsNothing(const QVariant& v) { return !v.isValid() || v.isNull(); }
+// One cell of the workbook as a restore reads it: no variant per cell.
+struct Content {
+    ui::Cell::Content kind = ui::Cell::Content::None;
+    QString text;
+    double value = 0;
 
-// A cell's content taken as text: numbers as the system writes them.
-QString ContentText(const QVariant& v) {
-    if (HoldsNothing(v)) return QString();
-    if (v.typeId() == QMetaType::Double) return ui::NumberText(v.toDouble());
-    return v.toString();
-}
+    void Read(const ui::Cell& cell, int col, int row) { kind = cell.GetCellContent(col, row, &text, &value); }
+    // The content taken as text: numbers as the system writes them, nothing as an empty text.
+    QString Text() const {
+        switch (kind) {
+            case ui::Cell::Content::Text: return text;
+            case ui::Cell::Content::Value: return ui::NumberText(value);
+            default: return QString();
+        }
+    }
+};
 
 // The general date and time form written digit by digit: this runs for every date of a backup,
 // and Qt's formatter parses its pattern and asks the locale each time. Values it does not cover
@@ -271,12 +279,13 @@ void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, Date
 // A cell that a backup always fills and that would leave its field without value: any field of
 // the program's tables that is not a number can hold no Null. A text field takes an empty text as
 // it is, so empty requirements and memos come back as the empty texts they were.
-bool IsMissing(Carry carry, const QVariant& content) {
+bool IsMissing(Carry carry, const Content& content) {
     switch (carry) {
         case Carry::Date:
-            return ContentText(content).isEmpty();
+            return content.kind == ui::Cell::Content::None ||
+                   (content.kind == ui::Cell::Content::Text && content.text.isEmpty());
         case Carry::Text:
-            return HoldsNothing(content);
+            return content.kind == ui::Cell::Content::None;
         default:
             return false;
     }
@@ -284,30 +293,30 @@ bool IsMissing(Carry carry, const QVariant& content) {
 
 // Cell content into field f of the record being added. A number cell without content leaves the
 // field to the database.
-void RestoreField(store::Field f, Carry carry, const QVariant& content, DateReader& dates) {
+void RestoreField(store::Field f, Carry carry, const Content& content, DateReader& dates) {
     switch (carry) {
         case Carry::Number: {
             // A whole value below 1e15 is its own leading numeric value; others go through text.
-            if (content.typeId() == QMetaType::Double) {
-                const double v = content.toDouble();
+            if (content.kind == ui::Cell::Content::Value) {
+                const double v = content.value;
                 if (v == std::floor(v) && std::fabs(v) < 1e15) {
                     f.SetValue(v);
                     return;
                 }
             }
-            const QString text = ContentText(content);
+            const QString text = content.Text();
             if (text.isEmpty()) return;
             f.SetValue(ui::LeadingValue(text));
             return;
         }
         case Carry::Date: {
-            const QString text = ContentText(content);
+            const QString text = content.Text();
             QVariant value;
             f.SetValue(dates.Of(text, &value) ? value : QVariant(text));
             return;
         }
         case Carry::Text:
-            f.SetValue(ContentText(content));
+            f.SetValue(content.Text());
             return;
         case Carry::Nothing:
             return;
@@ -593,12 +602,14 @@ void FormDRDC::RestoreTables() {
                 const int rows = Cell1->Rows();
                 const std::vector<Carry>& carry = carries[size_t(k)];
                 n += rows;
+                Content content;
                 for (int r = 0; r < rows; ++r) {
                     rs.AddNew();
                     for (int j = 0; j < int(carry.size()); ++j)
-                        if (carry[size_t(j)] != Carry::Nothing)
-                            RestoreField(rs.Fields(j), carry[size_t(j)], Cell1->GetCellValue(j, r),
-                                         dates);
+                        if (carry[size_t(j)] != Carry::Nothing) {
+                            content.Read(*Cell1, j, r);
+                            RestoreField(rs.Fields(j), carry[size_t(j)], content, dates);
+                        }
                     rs.Update();
                     progress.Advance();
                 }
@@ -628,8 +639,11 @@ void FormDRDC::CheckSheet(int k, const QString& name, store::Recordset& fields) 
     std::vector<int> needed;  // the columns that must hold something
     for (int j = 0; j < int(carries.size()); ++j)
         if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text) needed.push_back(j);
+    Content content;
     for (int r = 0; r < Cell1->Rows(); ++r)
-        for (const int j : needed)
-            if (IsMissing(carries[size_t(j)], Cell1->GetCellValue(j, r)))
+        for (const int j : needed) {
+            content.Read(*Cell1, j, r);
+            if (IsMissing(carries[size_t(j)], content))
                 Refuse(kMissingCell.arg(name).arg(r + 1).arg(fields.Fields(j).Name()));
+        }
 }
