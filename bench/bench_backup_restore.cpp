@@ -50,7 +50,7 @@ struct FloorTable {
     const char* kinds;  // t text, d date/time, n number
 };
 constexpr FloorTable kFloorTables[] = {
-    {"SJ", "ttdd"}, {"HD", "tttnn"}, {"JH", "dttnn"}, {"BW", "dt"}, {"MM", "ddt"},
+    {"SJ", "ttdd"}, {"HD", "tttnn"}, {"JH", "dtttn"}, {"BW", "dt"}, {"MM", "ddt"},
 };
 
 void Check(int rc, sqlite3* db) {
@@ -77,7 +77,18 @@ struct Data {
 
     Data() {
         const QString mdb = dir.filePath(QStringLiteral("PD.mdb"));
-        const bool made = QFile::exists(mdb);
+        dkw = dir.filePath(QStringLiteral("备份.DKW"));
+        floorFile = dir.filePath(QStringLiteral("floor.bin"));
+        scratch = dir.filePath(QStringLiteral("scratch.DKW"));
+        // The fingerprint of the data as generated, kept beside it; a folder without one (made
+        // by an earlier version of this program) is made again, files and all.
+        QFile mark(dir.filePath(QStringLiteral("bench_backup_restore.fingerprint")));
+        bool made = mark.open(QIODevice::ReadOnly) && QFile::exists(mdb);
+        if (made) generated = mark.readAll().trimmed().toULongLong();
+        mark.close();
+        if (!made || generated == 0)
+            for (const QString& f : {mdb, dkw, floorFile}) QFile::remove(f);
+        made = made && generated != 0;
         if (made) db.Open(mdb);
         else db.Create(mdb);
         pd::SetProgramFolder(dir.path());
@@ -87,10 +98,12 @@ struct Data {
             lastMessage = text;
             return false;
         });
-        if (!made) Generate();
-        dkw = dir.filePath(QStringLiteral("备份.DKW"));
-        floorFile = dir.filePath(QStringLiteral("floor.bin"));
-        scratch = dir.filePath(QStringLiteral("scratch.DKW"));
+        if (!made) {
+            Generate();
+            generated = Fingerprint();
+            if (!mark.open(QIODevice::WriteOnly)) Die(QStringLiteral("cannot write ") + mark.fileName());
+            mark.write(QByteArray::number(generated));
+        }
     }
 
     // A window as the main window's button opens it, its path box set; made outside the clock.
@@ -169,6 +182,30 @@ struct Data {
         if (lastMessage != QStringLiteral("恢复已正确完成, 共 %1 条记录！").arg(kRecords))
             Die(QStringLiteral("restore: ") + lastMessage);
     }
+    // Every stored value of the five tables, in table and row order, hashed: after a restore it
+    // must be what the generated data gave, so neither side can drop or change a field.
+    quint64 Fingerprint() {
+        quint64 h = 1469598103934665603ull;
+        auto mix = [&h](const void* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+        };
+        for (const FloorTable& t : kFloorTables) {
+            sqlite3_stmt* st = nullptr;
+            const std::string sql = std::string("SELECT * FROM ") + t.name + " ORDER BY rowid";
+            Check(sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &st, nullptr), db.Handle());
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int j = 0; j < sqlite3_column_count(st); ++j) {
+                    const int type = sqlite3_column_type(st, j);
+                    mix(&type, sizeof type);
+                    const unsigned char* text = sqlite3_column_text(st, j);
+                    mix(text ? text : reinterpret_cast<const unsigned char*>(""), size_t(sqlite3_column_bytes(st, j)));
+                }
+            sqlite3_finalize(st);
+        }
+        return h;
+    }
+    quint64 generated = 0;
+
     int Rows() {
         int n = 0;
         for (const FloorTable& t : kFloorTables) {
@@ -346,6 +383,7 @@ qint64 FloorRestore(sqlite3* h, const QString& path) {
 
 void CheckRows(benchmark::State& state, Data& d, qint64 rows) {
     if (rows != kRecords || d.Rows() != kRecords) state.SkipWithError("row counts differ");
+    else if (d.Fingerprint() != d.generated) state.SkipWithError("the tables differ from the data made");
 }
 
 // A fresh window for each click, opened and closed outside the clock: the user's path, and a
@@ -402,10 +440,11 @@ void Files() {
     if (FloorBackup(d.db.Handle(), d.floorFile) != kRecords) Die(QStringLiteral("floor rows"));
 }
 
-BENCHMARK(BM_Backup_Program)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Backup_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Restore_Program)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Restore_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Named program/floor pairs for bench/ratios.sh; the wall-clock times are the ones compared.
+BENCHMARK(BM_Backup_Program)->Name("BM_backup_program/100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backup_Floor)->Name("BM_backup_floor/100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore_Program)->Name("BM_restore_program/100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore_Floor)->Name("BM_restore_floor/100k")->Unit(benchmark::kMillisecond);
 
 double PeakMiB() {
     rusage u{};

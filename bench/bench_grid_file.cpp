@@ -247,14 +247,14 @@ void BM_ProgramSave(benchmark::State& state) {
     for (auto _ : state) grid.SaveGridFile(path);
     state.counters["bytes"] = double(QFile(path).size());
 }
-BENCHMARK(BM_ProgramSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramSave)->Name("BM_grid_save_program/100k")->Unit(benchmark::kMillisecond);
 
 void BM_FloorSave(benchmark::State& state) {
     const QString path = TheFiles().dir.filePath("save_floor.DKW");
     for (auto _ : state) FloorSave(TheContent(), path);
     state.counters["bytes"] = double(QFile(path).size());
 }
-BENCHMARK(BM_FloorSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSave)->Name("BM_grid_save_floor/100k")->Unit(benchmark::kMillisecond);
 
 void BM_ProgramLoad(benchmark::State& state) {
     ui::Cell grid;
@@ -264,7 +264,7 @@ void BM_ProgramLoad(benchmark::State& state) {
         if (grid.GetCellText(1, 98999) != std::get<QString>(TheContent().sheets[2][98999][1])) std::abort();
     }
 }
-BENCHMARK(BM_ProgramLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramLoad)->Name("BM_grid_load_program/100k")->Unit(benchmark::kMillisecond);
 
 void BM_FloorLoad(benchmark::State& state) {
     for (auto _ : state) {
@@ -276,7 +276,7 @@ void BM_FloorLoad(benchmark::State& state) {
             std::abort();
     }
 }
-BENCHMARK(BM_FloorLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorLoad)->Name("BM_grid_load_floor/100k")->Unit(benchmark::kMillisecond);
 
 long PeakKiB() {
     rusage u{};

@@ -57,8 +57,7 @@ private:
     bool sameLook_;
 };
 
-void BM_BareModelFillAndShow(benchmark::State& state) {
-    const bool sameLook = state.range(0) != 0;
+void BareModelFillAndShow(benchmark::State& state, bool sameLook) {
     for (auto _ : state) {
         BareModel model(sameLook);
         QTableView view;
@@ -78,7 +77,12 @@ void BM_BareModelFillAndShow(benchmark::State& state) {
             std::abort();
     }
 }
-BENCHMARK(BM_BareModelFillAndShow)->ArgName("sameLook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The floor of the pair: the same look as the grid, both filled, shown and painted once.
+void BM_BareSameLook(benchmark::State& state) { BareModelFillAndShow(state, true); }
+BENCHMARK(BM_BareSameLook)->Name("BM_grid_fill_floor/20000x5")->Unit(benchmark::kMillisecond);
+// For reference, outside the pair: the view's defaults (no font, alignment, wrap or current cell).
+void BM_BareDefaults(benchmark::State& state) { BareModelFillAndShow(state, false); }
+BENCHMARK(BM_BareDefaults)->Name("BM_grid_fill_bare_defaults/20000x5")->Unit(benchmark::kMillisecond);
 
 void BM_GridFillAndShow(benchmark::State& state) {
     for (auto _ : state) {
@@ -104,7 +108,7 @@ void BM_GridFillAndShow(benchmark::State& state) {
         if (grid.GetCellText(kCols - 1, kRows - 1) != TextOf(kRows - 1, kCols - 1)) std::abort();
     }
 }
-BENCHMARK(BM_GridFillAndShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFillAndShow)->Name("BM_grid_fill_program/20000x5")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

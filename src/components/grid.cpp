@@ -438,6 +438,18 @@ QVariant Cell::GetCellValue(int col, int row) const {
     return c->text;
 }
 
+Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* value) const {
+    d_->view->CommitOpenEditor();
+    const CellData* c = d_->S().At(col, row);
+    if (!c || c->kind == Kind::Empty) return Content::None;
+    if (c->kind == Kind::Value) {
+        *value = c->value;
+        return Content::Value;
+    }
+    *text = c->text;
+    return Content::Text;
+}
+
 QString Cell::GetCellText(int col, int row) const {
     d_->view->CommitOpenEditor();
     const CellData* c = d_->S().At(col, row);

@@ -121,6 +121,10 @@ public:
     // text (or a null QVariant for a cell never written).
     QVariant GetCellValue(int col, int row) const;
     QString GetCellText(int col, int row) const;  // the content as text
+    // The content without a variant, for readers of whole sheets: the kind, and the text of a text
+    // cell or the number of a value cell (the other is left as it was).
+    enum class Content { None, Text, Value };  // None: never written
+    Content GetCellContent(int col, int row, QString* text, double* value) const;
     void SetCellTag(int col, int row, const QString& tag);
     QString GetCellTag(int col, int row) const;  // empty when none
     void SetCellType(int col, int row, int type);  // 1 = text

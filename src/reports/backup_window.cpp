@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -30,13 +31,20 @@ struct BackedUpTable {
     const char16_t* fields;
     const char16_t* count;
     const char16_t* deleteAll;
+    const char16_t* slice;  // the rows after a rowid, in rowid order
 };
+constexpr int kSliceRows = 4096;
 constexpr BackedUpTable kTables[] = {
-    {u"SJ", u"SELECT * FROM SJ WHERE 0", u"SELECT COUNT(*) FROM SJ", u"DELETE FROM SJ"},
-    {u"HD", u"SELECT * FROM HD WHERE 0", u"SELECT COUNT(*) FROM HD", u"DELETE FROM HD"},
-    {u"JH", u"SELECT * FROM JH WHERE 0", u"SELECT COUNT(*) FROM JH", u"DELETE FROM JH"},
-    {u"BW", u"SELECT * FROM BW WHERE 0", u"SELECT COUNT(*) FROM BW", u"DELETE FROM BW"},
-    {u"MM", u"SELECT * FROM MM WHERE 0", u"SELECT COUNT(*) FROM MM", u"DELETE FROM MM"},
+    {u"SJ", u"SELECT * FROM SJ WHERE 0", u"SELECT COUNT(*) FROM SJ", u"DELETE FROM SJ",
+     u"SELECT rowid, * FROM SJ WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"HD", u"SELECT * FROM HD WHERE 0", u"SELECT COUNT(*) FROM HD", u"DELETE FROM HD",
+     u"SELECT rowid, * FROM HD WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"JH", u"SELECT * FROM JH WHERE 0", u"SELECT COUNT(*) FROM JH", u"DELETE FROM JH",
+     u"SELECT rowid, * FROM JH WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"BW", u"SELECT * FROM BW WHERE 0", u"SELECT COUNT(*) FROM BW", u"DELETE FROM BW",
+     u"SELECT rowid, * FROM BW WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+    {u"MM", u"SELECT * FROM MM WHERE 0", u"SELECT COUNT(*) FROM MM", u"DELETE FROM MM",
+     u"SELECT rowid, * FROM MM WHERE rowid > ? ORDER BY rowid LIMIT ?"},
 };
 
 const QString kCaption = QStringLiteral("数据备份恢复:请谨慎操作.");
@@ -115,14 +123,22 @@ std::vector<Carry> CarriesOf(store::Recordset& rs) {
     return out;
 }
 
-bool HoldsNothing(const QVariant& v) { return !v.isValid() || v.isNull(); }
+// One cell of the workbook as a restore reads it: no variant per cell.
+struct Content {
+    ui::Cell::Content kind = ui::Cell::Content::None;
+    QString text;
+    double value = 0;
 
-// A cell's content taken as text: numbers as the system writes them.
-QString ContentText(const QVariant& v) {
-    if (HoldsNothing(v)) return QString();
-    if (v.typeId() == QMetaType::Double) return ui::NumberText(v.toDouble());
-    return v.toString();
-}
+    void Read(const ui::Cell& cell, int col, int row) { kind = cell.GetCellContent(col, row, &text, &value); }
+    // The content taken as text: numbers as the system writes them, nothing as an empty text.
+    QString Text() const {
+        switch (kind) {
+            case ui::Cell::Content::Text: return text;
+            case ui::Cell::Content::Value: return ui::NumberText(value);
+            default: return QString();
+        }
+    }
+};
 
 // The general date and time form written digit by digit: this runs for every date of a backup,
 // and Qt's formatter parses its pattern and asks the locale each time. Values it does not cover
@@ -263,12 +279,13 @@ void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, Date
 // A cell that a backup always fills and that would leave its field without value: any field of
 // the program's tables that is not a number can hold no Null. A text field takes an empty text as
 // it is, so empty requirements and memos come back as the empty texts they were.
-bool IsMissing(Carry carry, const QVariant& content) {
+bool IsMissing(Carry carry, const Content& content) {
     switch (carry) {
         case Carry::Date:
-            return ContentText(content).isEmpty();
+            return content.kind == ui::Cell::Content::None ||
+                   (content.kind == ui::Cell::Content::Text && content.text.isEmpty());
         case Carry::Text:
-            return HoldsNothing(content);
+            return content.kind == ui::Cell::Content::None;
         default:
             return false;
     }
@@ -276,30 +293,30 @@ bool IsMissing(Carry carry, const QVariant& content) {
 
 // Cell content into field f of the record being added. A number cell without content leaves the
 // field to the database.
-void RestoreField(store::Field f, Carry carry, const QVariant& content, DateReader& dates) {
+void RestoreField(store::Field f, Carry carry, const Content& content, DateReader& dates) {
     switch (carry) {
         case Carry::Number: {
             // A whole value below 1e15 is its own leading numeric value; others go through text.
-            if (content.typeId() == QMetaType::Double) {
-                const double v = content.toDouble();
+            if (content.kind == ui::Cell::Content::Value) {
+                const double v = content.value;
                 if (v == std::floor(v) && std::fabs(v) < 1e15) {
                     f.SetValue(v);
                     return;
                 }
             }
-            const QString text = ContentText(content);
+            const QString text = content.Text();
             if (text.isEmpty()) return;
             f.SetValue(ui::LeadingValue(text));
             return;
         }
         case Carry::Date: {
-            const QString text = ContentText(content);
+            const QString text = content.Text();
             QVariant value;
             f.SetValue(dates.Of(text, &value) ? value : QVariant(text));
             return;
         }
         case Carry::Text:
-            f.SetValue(ContentText(content));
+            f.SetValue(content.Text());
             return;
         case Carry::Nothing:
             return;
@@ -484,11 +501,12 @@ void FormDRDC::BackupTables() {
             store::Database& db = pd::AppDatabase();
             store::ReadTransaction reading(db);
             qint64 total = 0;
-            for (const QString& name : TableList) {
-                if (name.isEmpty()) break;
+            std::array<qint64, 5> counts{};
+            for (size_t k = 0; k < TableList.size() && !TableList[k].isEmpty(); ++k) {
                 store::Recordset counted =
-                    db.OpenRecordset(QString::fromUtf16(TableNamed(name).count));
-                total += counted.Fields(0).Value().toLongLong();
+                    db.OpenRecordset(QString::fromUtf16(TableNamed(TableList[k]).count));
+                counts[k] = counted.Fields(0).Value().toLongLong();
+                total += counts[k];
             }
             // Filling the sheets and writing the file take about as long as each other.
             ui::Progress progress(kBackingUp, 2 * total, this);
@@ -497,27 +515,41 @@ void FormDRDC::BackupTables() {
             for (int k = 0; k < int(TableList.size()); ++k) {
                 const QString name = TableList[k];
                 if (name.isEmpty()) break;
+                const BackedUpTable& table = TableNamed(name);
                 // A fresh grid has sheet 0; each later table asks for one more.
                 if (k > 0) Cell1->InsertSheet(QString::number(k), 1);
-                store::Recordset rs = db.OpenTable(name);
+                std::vector<Carry> carries;
+                {
+                    store::Recordset shape = db.OpenRecordset(QString::fromUtf16(table.fields));
+                    carries = CarriesOf(shape);
+                }
+                const int rows = int(counts[size_t(k)]);
                 Cell1->SetSheetName(k, name);
                 Cell1->SetCurrentSheet(k);
                 Cell1->SetRows(0);
                 Cell1->SetCols(0);
-                Cell1->SetRows(rs.RecordCount());
-                Cell1->SetCols(rs.FieldCount());
-                n += rs.RecordCount();
-                const std::vector<Carry> carries = CarriesOf(rs);
+                Cell1->SetRows(rows);
+                Cell1->SetCols(int(carries.size()));
                 for (int j = 0; j < int(carries.size()); ++j)
                     if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text)
                         Cell1->SetCellType(j, -2, 1);
-                for (int r = 0; !rs.Eof(); ++r) {
-                    for (int j = 0; j < int(carries.size()); ++j)
-                        BackUpField(*Cell1, j, r, carries[size_t(j)], rs.Fields(j), dates);
-                    rs.MoveNext();
-                    progress.Advance();
+                // The rows in slices by rowid (the table's own order): a recordset holding one
+                // slice reuses its storage from slice to slice instead of growing to the table.
+                const QString slice = QString::fromUtf16(table.slice);
+                qint64 last = std::numeric_limits<qint64>::min();
+                int r = 0;
+                for (bool more = true; more;) {
+                    store::Recordset rs = db.OpenRecordset(slice, {last, kSliceRows});
+                    int got = 0;
+                    for (; !rs.Eof(); rs.MoveNext(), ++got, ++r) {
+                        last = rs.Fields(0).Value().toLongLong();
+                        for (int j = 0; j < int(carries.size()); ++j)
+                            BackUpField(*Cell1, j, r, carries[size_t(j)], rs.Fields(j + 1), dates);
+                        progress.Advance();
+                    }
+                    more = got == kSliceRows;
                 }
-                rs.Close();
+                n += r;
             }
             // Only a workbook with every sheet filled reaches the file.
             Cell1->SaveGridFile(Txt3->text());
@@ -570,12 +602,14 @@ void FormDRDC::RestoreTables() {
                 const int rows = Cell1->Rows();
                 const std::vector<Carry>& carry = carries[size_t(k)];
                 n += rows;
+                Content content;
                 for (int r = 0; r < rows; ++r) {
                     rs.AddNew();
                     for (int j = 0; j < int(carry.size()); ++j)
-                        if (carry[size_t(j)] != Carry::Nothing)
-                            RestoreField(rs.Fields(j), carry[size_t(j)], Cell1->GetCellValue(j, r),
-                                         dates);
+                        if (carry[size_t(j)] != Carry::Nothing) {
+                            content.Read(*Cell1, j, r);
+                            RestoreField(rs.Fields(j), carry[size_t(j)], content, dates);
+                        }
                     rs.Update();
                     progress.Advance();
                 }
@@ -605,8 +639,11 @@ void FormDRDC::CheckSheet(int k, const QString& name, store::Recordset& fields) 
     std::vector<int> needed;  // the columns that must hold something
     for (int j = 0; j < int(carries.size()); ++j)
         if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text) needed.push_back(j);
+    Content content;
     for (int r = 0; r < Cell1->Rows(); ++r)
-        for (const int j : needed)
-            if (IsMissing(carries[size_t(j)], Cell1->GetCellValue(j, r)))
+        for (const int j : needed) {
+            content.Read(*Cell1, j, r);
+            if (IsMissing(carries[size_t(j)], content))
                 Refuse(kMissingCell.arg(name).arg(r + 1).arg(fields.Fields(j).Name()));
+        }
 }

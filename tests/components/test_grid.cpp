@@ -175,6 +175,40 @@ TEST(GridCells, RowsCountsAndContents) {
     EXPECT_EQ(g.GetCellTag(0, 3), "");
 }
 
+// The variant-free read gives what GetCellValue gives: nothing, a text (also an empty one) or a number.
+TEST(GridCells, ContentWithoutAVariantMatchesTheValue) {
+    Cell g;
+    g.SetCols(3);
+    g.SetRows(2);
+    g.SetCellText(0, 0, QStringLiteral("学习\r英语"));
+    g.SetCellText(1, 0, QString());
+    g.SetCellValue(2, 0, -3.25);
+    g.SetCellTag(0, 1, QStringLiteral("tag only"));
+    for (int r = -1; r < 3; ++r)
+        for (int c = -1; c < 4; ++c) {
+            QString text = QStringLiteral("left");
+            double value = 7;
+            const Cell::Content kind = g.GetCellContent(c, r, &text, &value);
+            const QVariant v = g.GetCellValue(c, r);
+            SCOPED_TRACE(testing::Message() << c << "," << r);
+            if (!v.isValid()) {
+                EXPECT_EQ(kind, Cell::Content::None);
+                EXPECT_EQ(text, QStringLiteral("left"));
+            } else if (v.typeId() == QMetaType::Double) {
+                EXPECT_EQ(kind, Cell::Content::Value);
+                EXPECT_EQ(value, v.toDouble());
+            } else {
+                EXPECT_EQ(kind, Cell::Content::Text);
+                EXPECT_EQ(text, v.toString());
+                EXPECT_EQ(value, 7);
+            }
+        }
+    QString text;
+    double value = 0;
+    EXPECT_EQ(g.GetCellContent(1, 0, &text, &value), Cell::Content::Text);
+    EXPECT_TRUE(text.isEmpty());
+}
+
 TEST(GridCells, TitlesAndSizes) {
     Cell g;
     g.SetCols(2);

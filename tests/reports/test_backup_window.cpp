@@ -266,6 +266,28 @@ TEST_F(BackupWindow, ALaterBackupInTheSameWindowWritesTheNewRows) {
     EXPECT_EQ(Snapshot(pf.Db()), changed);
 }
 
+// A table read in several slices, with gaps in its row numbers, is backed up whole and in its
+// own order.
+TEST_F(BackupWindow, ALongTableWithGapsComesBackWholeAndInOrder) {
+    pf.Db().BeginTrans();
+    for (int i = 0; i < 9000; ++i)
+        pf.Exec(QStringLiteral("INSERT INTO BW (RQ, Memo) VALUES (?, ?)"),
+                {QDate(2020, 1, 1).addDays(i), QStringLiteral("备忘%1").arg(i)});
+    pf.Db().CommitTrans();
+    pf.Exec(QStringLiteral("DELETE FROM BW WHERE rowid % 7 = 0 OR rowid BETWEEN 4000 AND 4200"));
+    const QStringList before = Snapshot(pf.Db());
+    BackUp();
+    ui::Cell book;
+    book.LoadGridFile(BackupPath());
+    book.SetCurrentSheet(3);
+    ASSERT_EQ(book.Rows(), before.size());
+    EXPECT_EQ(book.GetCellText(1, book.Rows() - 1), QStringLiteral("备忘8999"));
+    pf.Exec(QStringLiteral("DELETE FROM BW"));
+    form.CmdI->click();
+    EXPECT_EQ(msgs.Last(), QStringLiteral("恢复已正确完成, 共 %1 条记录！").arg(before.size()));
+    EXPECT_EQ(Snapshot(pf.Db()), before);
+}
+
 TEST_F(BackupWindow, AWorkbookWithoutItsLastSheetsRestoresTheSheetsItHas) {
     FillTables();
     // A workbook of the first two sheets only: one block, and no activity.
