@@ -328,8 +328,11 @@ TEST_F(GridFile, HugeDeclaredSizesAllocateOnlyWhatTheFileHolds) {
         SCOPED_TRACE(name);
         const QString path = Path(name);
         const auto load = [&path] {
+#if !defined(__SANITIZE_ADDRESS__)
+            // (AddressSanitizer reserves terabytes of shadow memory: no address-space limit there.)
             const rlimit limit{512ull << 20, 512ull << 20};
             setrlimit(RLIMIT_AS, &limit);
+#endif
             try {
                 const ui::grid::Workbook wb = ui::grid::LoadWorkbook(path);
                 std::_Exit(wb.sheets.front().RowCount() == 5000000 ? 0 : 2);
