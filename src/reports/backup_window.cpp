@@ -257,15 +257,18 @@ class DateReader {
 // whole (set once per column), so their cells carry no settings of their own.
 void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, DateWriter& dates) {
     switch (carry) {
-        case Carry::Number:
+        case Carry::Number: {
             // A number without value leaves the cell empty.
-            if (f.IsNull()) return;
-            cell.SetCellValue(j, r, f.Value().toDouble());
+            const QVariant v = f.Value();
+            if (v.isValid()) cell.SetCellValue(j, r, v.toDouble());
             return;
-        case Carry::Date:
+        }
+        case Carry::Date: {
             // Text() of an empty field throws the layer's description: such a field has no text.
-            cell.SetCellText(j, r, f.IsNull() ? f.Text() : dates.Of(f.Value()));
+            const QVariant v = f.Value();
+            cell.SetCellText(j, r, v.isValid() ? dates.Of(v) : f.Text());
             return;
+        }
         case Carry::Text:
             cell.SetCellText(j, r, f.Text());
             return;
