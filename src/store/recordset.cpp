@@ -887,20 +887,24 @@ void Recordset::Update() {
     d.boundCells.resize(plan.bound.size());
     {
         StatementUse use(stmt);
+        // The kept bytes are all in the arena before any is bound, so the arena no longer moves
+        // and SQLite can read them in place until the step (every use binds every parameter).
+        size_t keptUpTo = 0;
+        for (; kept && keptUpTo < plan.bound.size(); ++keptUpTo) {
+            const int col = plan.bound[keptUpTo];
+            kept = KeepCell(d.buffer[size_t(col)], cols[size_t(col)].affinity, d.arena, &d.boundCells[keptUpTo]);
+        }
         int at = 1;
         for (size_t k = 0; k < plan.bound.size(); ++k, ++at) {
-            const int col = plan.bound[k];
-            const QVariant& v = d.buffer[size_t(col)];
-            Cell& cell = d.boundCells[k];
-            kept = kept && KeepCell(v, cols[size_t(col)].affinity, d.arena, &cell);
+            const Cell& cell = d.boundCells[k];
             if (kept && (cell.kind == Cell::Text || cell.kind == Cell::Blob)) {
                 const char* p = d.arena.data() + cell.span.at;
                 const int rc = cell.kind == Cell::Text
-                                   ? sqlite3_bind_text(stmt, at, p, int(cell.span.size), SQLITE_TRANSIENT)
-                                   : sqlite3_bind_blob(stmt, at, p, int(cell.span.size), SQLITE_TRANSIENT);
+                                   ? sqlite3_bind_text(stmt, at, p, int(cell.span.size), SQLITE_STATIC)
+                                   : sqlite3_bind_blob(stmt, at, p, int(cell.span.size), SQLITE_STATIC);
                 if (rc != SQLITE_OK) conn->SqlFail();
             } else {
-                conn->BindValue(stmt, at, v);
+                conn->BindValue(stmt, at, d.buffer[size_t(plan.bound[k])]);
             }
         }
         if (!adding) sqlite3_bind_int64(stmt, at, rowid);
