@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -31,20 +30,19 @@ struct BackedUpTable {
     const char16_t* fields;
     const char16_t* count;
     const char16_t* deleteAll;
-    const char16_t* slice;  // the rows after a rowid, in rowid order
+    const char16_t* rows;  // every row, in rowid order
 };
-constexpr int kSliceRows = 4096;
 constexpr BackedUpTable kTables[] = {
     {u"SJ", u"SELECT * FROM SJ WHERE 0", u"SELECT COUNT(*) FROM SJ", u"DELETE FROM SJ",
-     u"SELECT rowid, * FROM SJ WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+     u"SELECT * FROM SJ ORDER BY rowid"},
     {u"HD", u"SELECT * FROM HD WHERE 0", u"SELECT COUNT(*) FROM HD", u"DELETE FROM HD",
-     u"SELECT rowid, * FROM HD WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+     u"SELECT * FROM HD ORDER BY rowid"},
     {u"JH", u"SELECT * FROM JH WHERE 0", u"SELECT COUNT(*) FROM JH", u"DELETE FROM JH",
-     u"SELECT rowid, * FROM JH WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+     u"SELECT * FROM JH ORDER BY rowid"},
     {u"BW", u"SELECT * FROM BW WHERE 0", u"SELECT COUNT(*) FROM BW", u"DELETE FROM BW",
-     u"SELECT rowid, * FROM BW WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+     u"SELECT * FROM BW ORDER BY rowid"},
     {u"MM", u"SELECT * FROM MM WHERE 0", u"SELECT COUNT(*) FROM MM", u"DELETE FROM MM",
-     u"SELECT rowid, * FROM MM WHERE rowid > ? ORDER BY rowid LIMIT ?"},
+     u"SELECT * FROM MM ORDER BY rowid"},
 };
 
 const QString kCaption = QStringLiteral("数据备份恢复:请谨慎操作.");
@@ -259,15 +257,18 @@ class DateReader {
 // whole (set once per column), so their cells carry no settings of their own.
 void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, DateWriter& dates) {
     switch (carry) {
-        case Carry::Number:
+        case Carry::Number: {
             // A number without value leaves the cell empty.
-            if (f.IsNull()) return;
-            cell.SetCellValue(j, r, f.Value().toDouble());
+            const QVariant v = f.Value();
+            if (v.isValid()) cell.SetCellValue(j, r, v.toDouble());
             return;
-        case Carry::Date:
+        }
+        case Carry::Date: {
             // Text() of an empty field throws the layer's description: such a field has no text.
-            cell.SetCellText(j, r, f.IsNull() ? f.Text() : dates.Of(f.Value()));
+            const QVariant v = f.Value();
+            cell.SetCellText(j, r, v.isValid() ? dates.Of(v) : f.Text());
             return;
+        }
         case Carry::Text:
             cell.SetCellText(j, r, f.Text());
             return;
@@ -533,21 +534,13 @@ void FormDRDC::BackupTables() {
                 for (int j = 0; j < int(carries.size()); ++j)
                     if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text)
                         Cell1->SetCellType(j, -2, 1);
-                // The rows in slices by rowid (the table's own order): a recordset holding one
-                // slice reuses its storage from slice to slice instead of growing to the table.
-                const QString slice = QString::fromUtf16(table.slice);
-                qint64 last = std::numeric_limits<qint64>::min();
+                // One walk in the table's own order, each row read from the statement in place.
+                store::Recordset rs = db.OpenForwardOnly(QString::fromUtf16(table.rows));
                 int r = 0;
-                for (bool more = true; more;) {
-                    store::Recordset rs = db.OpenRecordset(slice, {last, kSliceRows});
-                    int got = 0;
-                    for (; !rs.Eof(); rs.MoveNext(), ++got, ++r) {
-                        last = rs.Fields(0).Value().toLongLong();
-                        for (int j = 0; j < int(carries.size()); ++j)
-                            BackUpField(*Cell1, j, r, carries[size_t(j)], rs.Fields(j + 1), dates);
-                        progress.Advance();
-                    }
-                    more = got == kSliceRows;
+                for (; !rs.Eof(); rs.MoveNext(), ++r) {
+                    for (int j = 0; j < int(carries.size()); ++j)
+                        BackUpField(*Cell1, j, r, carries[size_t(j)], rs.Fields(j), dates);
+                    progress.Advance();
                 }
                 n += r;
             }

@@ -156,43 +156,67 @@ QString StoredText(const QVariant& value) {
 
 namespace {
 
-// Digits at [at, at+n) as a number, or -1; the stored forms are read often, so no format parsing.
-int Digits(const QString& s, int at, int n) {
+// Digits of bytes [at, at+n) as a number, or -1.
+int Digits(const char* s, int at, int n) {
     int v = 0;
     for (int i = at; i < at + n; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c < u'0' || c > u'9') return -1;
-        v = v * 10 + (c - u'0');
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
     }
     return v;
 }
 
-QDate StoredDate(const QString& s, int at) {
-    if (s.at(at + 4) != QLatin1Char('-') || s.at(at + 7) != QLatin1Char('-')) return QDate();
+QDate StoredDate(const char* s, int at) {
+    if (s[at + 4] != '-' || s[at + 7] != '-') return QDate();
     const int y = Digits(s, at, 4), m = Digits(s, at + 5, 2), d = Digits(s, at + 8, 2);
     return (y < 0 || m < 0 || d < 0) ? QDate() : QDate(y, m, d);
 }
 
-QTime StoredTime(const QString& s, int at) {
-    if (s.at(at + 2) != QLatin1Char(':') || s.at(at + 5) != QLatin1Char(':')) return QTime();
+QTime StoredTime(const char* s, int at) {
+    if (s[at + 2] != ':' || s[at + 5] != ':') return QTime();
     const int h = Digits(s, at, 2), m = Digits(s, at + 3, 2), sec = Digits(s, at + 6, 2);
     return (h < 0 || m < 0 || sec < 0) ? QTime() : QTime(h, m, sec);
 }
 
+// The three stored forms, read without format parsing since dates are read often.
+bool FromStoredForm(const char* bytes, int size, QVariant* out) {
+    if (size == 10) {
+        const QDate d = StoredDate(bytes, 0);
+        if (!d.isValid()) return false;
+        *out = d;
+    } else if (size == 8) {
+        const QTime t = StoredTime(bytes, 0);
+        if (!t.isValid()) return false;
+        *out = t;
+    } else if (size == 19 && bytes[10] == ' ') {
+        const QDate d = StoredDate(bytes, 0);
+        const QTime t = StoredTime(bytes, 11);
+        if (!d.isValid() || !t.isValid()) return false;
+        *out = CanonicalDateTime(QDateTime(d, t));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+QVariant DateFromStored(const char* bytes, int size) {
+    QVariant v;
+    if (FromStoredForm(bytes, size, &v)) return v;
+    return DateFromStored(QString::fromUtf8(bytes, size));
+}
+
 QVariant DateFromStored(const QString& text) {
-    const int n = int(text.size());
-    if (n == 10) {
-        const QDate d = StoredDate(text, 0);
-        if (d.isValid()) return d;
-    } else if (n == 8) {
-        const QTime t = StoredTime(text, 0);
-        if (t.isValid()) return t;
-    } else if (n == 19 && text.at(10) == QLatin1Char(' ')) {
-        const QDate d = StoredDate(text, 0);
-        const QTime t = StoredTime(text, 11);
-        if (d.isValid() && t.isValid()) return CanonicalDateTime(QDateTime(d, t));
+    if (text.size() <= 19) {
+        char bytes[19];
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            bytes[i] = c < 0x80 ? char(c) : '\x01';  // no stored form holds anything else
+        }
+        QVariant v;
+        if (FromStoredForm(bytes, int(text.size()), &v)) return v;
     }
     // Written by other means: take any form the assignment would accept.
     QDate d;

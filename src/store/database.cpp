@@ -161,6 +161,12 @@ Recordset Database::OpenRecordset(const QString& sql, const QVariantList& params
     return rs;
 }
 
+Recordset Database::OpenForwardOnly(const QString& sql, const QVariantList& params) {
+    Recordset rs = OpenRecordset(sql, params);
+    rs.d_->forwardOnly = true;
+    return rs;
+}
+
 Recordset Database::OpenTable(const QString& name) {
     Connection& c = d_->Need();
     // Table names match without letter case; the statement is kept under the stored name.

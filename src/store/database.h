@@ -162,6 +162,12 @@ public:
     // A SELECT with '?' parameters. Values bind as parameters, never as SQL text;
     // QDate/QTime/QDateTime bind in their stored forms so conditions compare as dates.
     Recordset OpenRecordset(const QString& sql, const QVariantList& params = {});
+    // A SELECT read once from first row to last. Inside a transaction it holds one row at a time,
+    // stepping its statement on MoveNext (anything that writes on the connection first makes it
+    // read and keep the rest); outside one it reads all rows at open. Only MoveNext and Move(n > 0)
+    // move it; MoveFirst, MoveLast, MovePrevious, Move(n < 0), FindFirst, AddNew, Edit and Delete
+    // are errors. Expression fields take their kind from the first row.
+    Recordset OpenForwardOnly(const QString& sql, const QVariantList& params = {});
     // A whole table in its own order, with field metadata; updatable.
     Recordset OpenTable(const QString& name);
     // A statement that changes data (DELETE); returns the rows affected. Bound parameters take

@@ -16,6 +16,12 @@ namespace {
 QString NoCurrentRecord() { return QStringLiteral("没有当前记录。"); }
 QString ReadOnly() { return QStringLiteral("不能更新。数据库或对象为只读。"); }
 QString NoEditMode() { return QStringLiteral("操作无效：没有先调用 AddNew 或 Edit。"); }
+QString ForwardOnly(const char* what) {
+    return QStringLiteral("操作无效：只进记录集只能用 MoveNext 向前移动，不能 %1。").arg(QLatin1String(what));
+}
+void NeedScrollable(const RecordsetData& d, const char* what) {
+    if (d.forwardOnly) Fail(ForwardOnly(what));
+}
 
 // A stored value in the form its field's kind reads as.
 QVariant AsKind(int kind, QVariant raw) {
@@ -242,6 +248,7 @@ void RecordsetData::Reset() {
     columns.reset();
     kinds.clear();
     owner = nullptr;
+    forwardOnly = false;
     reread.clear();
     ClearKeeping(cells, 4096);
     ClearKeeping(rowAt, 4096);
@@ -339,6 +346,7 @@ QVariant RecordsetData::At(int row, int index) const {
     case Cell::Float:
         return AsKind(Cols()[size_t(index)].type, c.f);
     case Cell::Text:
+        if (Kind(index) == dbDate) return DateFromStored(c.bytes, c.size);
         return AsKind(Cols()[size_t(index)].type, QString::fromUtf8(c.bytes, c.size));
     case Cell::Blob:
         return QByteArray(c.bytes, c.size);
@@ -440,6 +448,21 @@ void RecordsetData::ReadRest() {
     }
     Release();
     SettleKinds();
+    if (!failure.isEmpty()) Fail(failure);
+}
+
+void RecordsetData::StepInPlace() {
+    sqlite3_stmt* stmt = pendingSt->handles[size_t(pendingHandle)].stmt;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        if (pendingSt->updatable) rowids[0] = sqlite3_column_int64(stmt, 0);
+        return;
+    }
+    const QString failure = rc == SQLITE_DONE ? QString() : QStringLiteral("数据库错误：") + Utf(sqlite3_errmsg(owner->db));
+    Release();
+    rowAt.clear();  // past the last row: Eof
+    rowids.clear();
+    pos = 0;
     if (!failure.isEmpty()) Fail(failure);
 }
 
@@ -555,7 +578,12 @@ RecordsetPtr ReadAll(const std::shared_ptr<Connection>& conn, CachedStatement& s
 QString Field::Name() const { return owner_->Cols()[size_t(index_)].name; }
 
 int Field::Type() const {
-    if (owner_->Kind(index_) == 0) owner_->ReadRest();
+    if (owner_->Kind(index_) == 0) {
+        if (owner_->forwardOnly)
+            owner_->SettleKinds();  // by the rows at hand; the rest is never held
+        else
+            owner_->ReadRest();
+    }
     return owner_->Kind(index_);
 }
 
@@ -615,6 +643,7 @@ bool Recordset::Bof() const { return Need(d_).Bof(); }
 
 void Recordset::MoveFirst() {
     RecordsetData& d = Need(d_);
+    NeedScrollable(d, "MoveFirst");
     d.CancelEdit();
     if (d.rowAt.empty()) Fail(NoCurrentRecord());
     d.pos = 0;
@@ -623,6 +652,7 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveLast() {
     RecordsetData& d = Need(d_);
+    NeedScrollable(d, "MoveLast");
     d.CancelEdit();
     d.ReadRest();
     d.countKnown = true;
@@ -633,6 +663,10 @@ void Recordset::MoveLast() {
 void Recordset::MoveNext() {
     RecordsetData& d = Need(d_);
     d.CancelEdit();
+    if (d.forwardOnly && d.Pending()) {
+        d.StepInPlace();
+        return;
+    }
     d.ReadRest();
     if (d.onDeleted) {  // the row after the deleted one already stands at pos
         d.onDeleted = false;
@@ -644,6 +678,7 @@ void Recordset::MoveNext() {
 
 void Recordset::MovePrevious() {
     RecordsetData& d = Need(d_);
+    NeedScrollable(d, "MovePrevious");
     d.CancelEdit();
     d.ReadRest();
     if (d.onDeleted) {
@@ -657,7 +692,13 @@ void Recordset::MovePrevious() {
 
 void Recordset::Move(int rows) {
     RecordsetData& d = Need(d_);
+    if (rows < 0) NeedScrollable(d, "Move 向后");
     d.CancelEdit();
+    if (d.forwardOnly && rows > 0) {
+        if (d.Eof()) Fail(NoCurrentRecord());
+        for (int i = 0; i < rows && !d.Eof(); ++i) MoveNext();
+        return;
+    }
     d.ReadRest();
     if (d.rowAt.empty()) Fail(NoCurrentRecord());
     long long target;
@@ -674,6 +715,7 @@ void Recordset::Move(int rows) {
 
 void Recordset::FindFirst(const QString& field, const QVariant& value) {
     RecordsetData& d = Need(d_);
+    NeedScrollable(d, "FindFirst");
     const int index = d.IndexOf(field);
     if (index < 0) Fail(QStringLiteral("在此集合中找不到项目：%1。").arg(QuotedPrefix(field)));
     d.CancelEdit();
@@ -723,6 +765,7 @@ Field Recordset::Fields(int index) {
 
 void Recordset::AddNew() {
     RecordsetData& d = Need(d_);
+    NeedScrollable(d, "AddNew");
     if (!d.Updatable()) Fail(ReadOnly());
     d.ReadRest();  // the new row joins the set at its end
     d.mode = RecordsetData::Mode::Adding;
@@ -732,6 +775,7 @@ void Recordset::AddNew() {
 
 void Recordset::Edit() {
     RecordsetData& d = Need(d_);
+    NeedScrollable(d, "Edit");
     if (!d.Updatable()) Fail(ReadOnly());
     d.CancelEdit();
     if (!d.HasCurrent()) Fail(NoCurrentRecord());
@@ -843,20 +887,24 @@ void Recordset::Update() {
     d.boundCells.resize(plan.bound.size());
     {
         StatementUse use(stmt);
+        // The kept bytes are all in the arena before any is bound, so the arena no longer moves
+        // and SQLite can read them in place until the step (every use binds every parameter).
+        size_t keptUpTo = 0;
+        for (; kept && keptUpTo < plan.bound.size(); ++keptUpTo) {
+            const int col = plan.bound[keptUpTo];
+            kept = KeepCell(d.buffer[size_t(col)], cols[size_t(col)].affinity, d.arena, &d.boundCells[keptUpTo]);
+        }
         int at = 1;
         for (size_t k = 0; k < plan.bound.size(); ++k, ++at) {
-            const int col = plan.bound[k];
-            const QVariant& v = d.buffer[size_t(col)];
-            Cell& cell = d.boundCells[k];
-            kept = kept && KeepCell(v, cols[size_t(col)].affinity, d.arena, &cell);
+            const Cell& cell = d.boundCells[k];
             if (kept && (cell.kind == Cell::Text || cell.kind == Cell::Blob)) {
                 const char* p = d.arena.data() + cell.span.at;
                 const int rc = cell.kind == Cell::Text
-                                   ? sqlite3_bind_text(stmt, at, p, int(cell.span.size), SQLITE_TRANSIENT)
-                                   : sqlite3_bind_blob(stmt, at, p, int(cell.span.size), SQLITE_TRANSIENT);
+                                   ? sqlite3_bind_text(stmt, at, p, int(cell.span.size), SQLITE_STATIC)
+                                   : sqlite3_bind_blob(stmt, at, p, int(cell.span.size), SQLITE_STATIC);
                 if (rc != SQLITE_OK) conn->SqlFail();
             } else {
-                conn->BindValue(stmt, at, v);
+                conn->BindValue(stmt, at, d.buffer[size_t(plan.bound[k])]);
             }
         }
         if (!adding) sqlite3_bind_int64(stmt, at, rowid);
@@ -895,6 +943,7 @@ void Recordset::CancelUpdate() { Need(d_).CancelEdit(); }
 
 void Recordset::Delete() {
     RecordsetData& d = Need(d_);
+    NeedScrollable(d, "Delete");
     if (!d.Updatable()) Fail(ReadOnly());
     d.CancelEdit();
     if (!d.HasCurrent()) Fail(NoCurrentRecord());

@@ -74,6 +74,7 @@ struct RecordsetData {
     CachedStatement* pendingSt = nullptr;
     int pendingHandle = -1;
     bool live = false;  // the first row is still read straight from the statement
+    bool forwardOnly = false;  // moves only forward; while pending it steps its statement in place
     int exactWrites = -1;  // whether writes can keep what they bound (-1: not asked yet)
     std::vector<WritePlan> inserts;
     std::vector<WritePlan> updates;
@@ -123,6 +124,8 @@ struct RecordsetData {
     void ReplaceValues(int row, std::vector<QVariant> values);
     // Reads the rows still unread and gives the statement back.
     void ReadRest();
+    // A forward-only set still on its statement: the next row replaces the current one.
+    void StepInPlace();
     // The connection is going away: stop reading with the rows read so far.
     void Detach();
     void SettleKinds();

@@ -22,6 +22,8 @@ QString StoredText(const QVariant& value);
 
 // Reads a stored date/time text back as QDate, QTime or QDateTime; other texts stay texts.
 QVariant DateFromStored(const QString& text);
+// The same from SQLite's UTF-8, the stored forms read straight from the bytes.
+QVariant DateFromStored(const char* bytes, int size);
 
 // Numeric text or number as a double; false when it is not one.
 bool ToNumber(const QVariant& value, double* out);

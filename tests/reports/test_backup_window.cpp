@@ -266,8 +266,7 @@ TEST_F(BackupWindow, ALaterBackupInTheSameWindowWritesTheNewRows) {
     EXPECT_EQ(Snapshot(pf.Db()), changed);
 }
 
-// A table read in several slices, with gaps in its row numbers, is backed up whole and in its
-// own order.
+// A long table with gaps in its row numbers is backed up whole and in its own order.
 TEST_F(BackupWindow, ALongTableWithGapsComesBackWholeAndInOrder) {
     pf.Db().BeginTrans();
     for (int i = 0; i < 9000; ++i)

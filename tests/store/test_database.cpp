@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 
 #include "store/database.h"
 #include "support/test_support.h"
@@ -797,3 +798,106 @@ TEST(ProgramFolderStore, FixtureInsertsReadBack) {
 }
 
 }  // namespace
+
+// A forward-only set walks the rows once, in place inside a transaction, and as a copy outside.
+TEST_F(StoreTest, AForwardOnlySetWalksOnceAndRefusesEverythingElse) {
+    for (int i = 1; i <= 4; ++i) AddActivity(QString::number(i), QString("活动%1").arg(i));
+    const QString all = "SELECT * FROM HD ORDER BY HDBH";
+    auto walk = [](Recordset& rs) {
+        QStringList out;
+        for (; !rs.Eof(); rs.MoveNext()) out << rs.Fields("HDBH").Text() + rs.Fields("HDMC").Text();
+        return out;
+    };
+    const QStringList everything = {"1活动1", "2活动2", "3活动3", "4活动4"};
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "inside a transaction" : "outside a transaction");
+        std::optional<store::ReadTransaction> read;
+        if (inside) read.emplace(db_);
+        Recordset rs = db_.OpenForwardOnly(all);
+        const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+            {"MoveFirst", [&] { rs.MoveFirst(); }},       {"MoveLast", [&] { rs.MoveLast(); }},
+            {"MovePrevious", [&] { rs.MovePrevious(); }}, {"Move", [&] { rs.Move(-1); }},
+            {"FindFirst", [&] { rs.FindFirst("HDBH", "1"); }}, {"AddNew", [&] { rs.AddNew(); }},
+            {"Edit", [&] { rs.Edit(); }},                 {"Delete", [&] { rs.Delete(); }},
+        };
+        for (const auto& [name, f] : refused) {
+            const QString e = ErrorOf(f);
+            EXPECT_TRUE(e.contains("只进记录集") && e.contains(name)) << name << " " << e.toStdString();
+        }
+        EXPECT_EQ(rs.Fields("HDBH").Text(), "1");  // refusals leave the set where it was
+        rs.Move(2);
+        EXPECT_EQ(rs.Fields("HDBH").Text(), "3");
+        EXPECT_EQ(walk(rs), everything.mid(2));
+        EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), "没有当前记录。");
+        EXPECT_EQ(ErrorOf([&] { rs.Fields(0).Value(); }), "没有当前记录。");
+        rs.Close();
+        // Its storage goes to the next set, which scrolls as usual.
+        Recordset next = db_.OpenRecordset(all);
+        next.MoveLast();
+        next.MoveFirst();
+        EXPECT_EQ(walk(next), everything);
+        Recordset none = db_.OpenForwardOnly("SELECT * FROM HD WHERE 0");
+        EXPECT_TRUE(none.Eof());
+    }
+}
+
+TEST_F(StoreTest, AForwardOnlySetKeepsTheRowsItOpenedOnAcrossWrites) {
+    for (int i = 1; i <= 4; ++i) AddActivity(QString::number(i), QString("活动%1").arg(i));
+    const QString all = "SELECT HDBH FROM HD ORDER BY HDBH";
+    auto walk = [](Recordset& rs) {
+        QStringList out;
+        for (; !rs.Eof(); rs.MoveNext()) out << rs.Fields(0).Text();
+        return out;
+    };
+    {
+        store::Transaction t(db_);
+        Recordset rs = db_.OpenForwardOnly(all);
+        rs.MoveNext();
+        db_.Execute("DELETE FROM HD WHERE HDBH IN ('2', '3')");
+        AddActivity("5", "活动5");
+        EXPECT_EQ(walk(rs), QStringList({"2", "3", "4"}));
+        Recordset count = db_.OpenForwardOnly("SELECT count(*) AS N FROM HD");
+        EXPECT_EQ(count.Fields("N").Type(), 4);  // an expression's kind from the row at hand
+        EXPECT_EQ(count.Fields("N").Value().toLongLong(), 3);
+    }
+    // Outside a transaction it holds no statement, so another connection can write meanwhile.
+    Recordset rs = db_.OpenForwardOnly(all);
+    Database other;
+    other.Open(Path("PD.mdb"));
+    EXPECT_EQ(other.Execute("DELETE FROM HD WHERE HDBH = ?", {"4"}), 1);
+    EXPECT_EQ(walk(rs), QStringList({"1", "2", "3", "4"}));
+}
+
+// Stored date texts read straight from SQLite's bytes give what the general conversion gives.
+TEST_F(StoreTest, StoredDateTextsReadAsDatesAndTimes) {
+    const std::vector<std::pair<QString, QVariant>> cases = {
+        {"2007-05-22", QDate(2007, 5, 22)},
+        {"08:05:09", QTime(8, 5, 9)},
+        {"2007-05-22 08:05:09", QDateTime(QDate(2007, 5, 22), QTime(8, 5, 9))},
+        {"2007-05-22 00:00:00", QDate(2007, 5, 22)},
+        {"1899-12-30 08:05:00", QTime(8, 5)},
+        {"2007-5-22", QDate(2007, 5, 22)},
+        {"8:05", QTime(8, 5)},
+        {"２００７-05-22", QVariant()},  // no stored form: whatever the general conversion makes of it
+        {"2007-02-30", QString("2007-02-30")},
+        {"25:00:00", QString("25:00:00")},
+        {"abcdefghij", QString("abcdefghij")},
+        {"2007-05-22T08:05:09", QVariant()},
+    };
+    for (const auto& [stored, expected] : cases) {
+        SCOPED_TRACE(stored.toStdString());
+        db_.Execute("DELETE FROM BW");
+        db_.Execute("INSERT INTO BW (RQ, Memo) VALUES (?, '')", {stored});
+        for (const bool inside : {true, false}) {
+            std::optional<store::ReadTransaction> read;
+            if (inside) read.emplace(db_);
+            Recordset rs = db_.OpenRecordset("SELECT RQ FROM BW");
+            const QVariant v = rs.Fields(0).Value();
+            if (expected.isValid()) {
+                EXPECT_EQ(v, expected);
+            }
+            rs.MoveLast();  // now from the recordset's own copy
+            EXPECT_EQ(rs.Fields(0).Value(), v);
+        }
+    }
+}
