@@ -76,6 +76,7 @@ struct Data {
     QString lastMessage;
 
     Data() {
+        dir.mkpath(QStringLiteral("."));  // a data folder named by the caller may not exist yet
         const QString mdb = dir.filePath(QStringLiteral("PD.mdb"));
         dkw = dir.filePath(QStringLiteral("备份.DKW"));
         floorFile = dir.filePath(QStringLiteral("floor.bin"));
