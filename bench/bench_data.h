@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace bench_data {
@@ -34,6 +36,17 @@ QString Folder();
 // Path of the generated PD.mdb of this size, made first when it is missing. The files are only
 // read by the benchmarks; one that changes data works on a copy.
 QString Ensure(const Size& s);
+
+// The benchmark's context of one size (its database, window and floor), made on first use and
+// kept for the process, so program and floor runs of one size share it; Use() makes it current.
+template <class Context>
+Context& ContextOf(const Size& s) {
+    static std::map<QString, std::unique_ptr<Context>> all;
+    auto& c = all[s.label];
+    if (!c) c = std::make_unique<Context>(s);
+    c->Use();
+    return *c;
+}
 
 }  // namespace bench_data
 

@@ -178,16 +178,8 @@ struct Context {
     std::unique_ptr<FloorStatistics> floor;
 };
 
-Context& ContextOf(const bench_data::Size& s) {
-    static std::map<QString, std::unique_ptr<Context>> all;
-    auto& c = all[s.label];
-    if (!c) c = std::make_unique<Context>(s);
-    c->Use();
-    return *c;
-}
-
 void Program(benchmark::State& state, const bench_data::Size& s) {
-    Context& c = ContextOf(s);
+    Context& c = bench_data::ContextOf<Context>(s);
     for (auto _ : state) c.window.Command1_Click();
     FloorStatistics& f = *c.floor;
     f.Compute(c.window.D1->Value(), c.window.D2->Value());
@@ -201,7 +193,7 @@ void Program(benchmark::State& state, const bench_data::Size& s) {
 }
 
 void Floor(benchmark::State& state, const bench_data::Size& s) {
-    Context& c = ContextOf(s);
+    Context& c = bench_data::ContextOf<Context>(s);
     const QDate first = c.window.D1->Value(), last = c.window.D2->Value();
     for (auto _ : state) c.floor->Compute(first, last);
     state.counters["plans"] = double(s.days) * s.blocks;

@@ -174,16 +174,8 @@ struct Context {
     std::unique_ptr<FloorFill> floor;
 };
 
-Context& ContextOf(const bench_data::Size& s) {
-    static std::map<QString, std::unique_ptr<Context>> all;
-    auto& c = all[s.label];
-    if (!c) c = std::make_unique<Context>(s);
-    c->Use();
-    return *c;
-}
-
 void Program(benchmark::State& state, const bench_data::Size& s) {
-    Context& c = ContextOf(s);
+    Context& c = bench_data::ContextOf<Context>(s);
     for (auto _ : state) c.window.FillWeek();
     c.floor->Fill(c.window.D1->Value());
     const FloorFill& f = *c.floor;
@@ -194,7 +186,7 @@ void Program(benchmark::State& state, const bench_data::Size& s) {
 }
 
 void Floor(benchmark::State& state, const bench_data::Size& s) {
-    Context& c = ContextOf(s);
+    Context& c = bench_data::ContextOf<Context>(s);
     const QDate picked = c.window.D1->Value();
     for (auto _ : state) c.floor->Fill(picked);
     state.counters["cells"] = 7.0 * s.blocks;
