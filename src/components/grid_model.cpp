@@ -144,10 +144,23 @@ Format Workbook::Effective(const Sheet& s, int col, int row) const {
     return own.Over(formats.Get(s.Col(col).fmt));
 }
 
+Workbook::FontKey Workbook::KeyOf(const Sheet& s, const Format& f) const {
+    return {f.face.isEmpty() ? s.fontFace : f.face,
+            std::max(1, int(f.fontSize >= 0 ? f.fontSize : s.fontSize)),
+            f.bold >= 0 ? f.bold > 0 : s.fontBold};
+}
+
+QFont Workbook::ScreenFontOf(const Sheet& s, const Format& f) const {
+    const FontKey key = KeyOf(s, f);
+    auto it = screenFonts_.constFind(key);
+    if (it != screenFonts_.constEnd()) return it.value();
+    QFont font = FontOf(s, f);
+    font.setFamily(ScreenFamily(key.face));
+    return screenFonts_.insert(key, font).value();
+}
+
 QFont Workbook::FontOf(const Sheet& s, const Format& f) const {
-    FontKey key{f.face.isEmpty() ? s.fontFace : f.face,
-                std::max(1, int(f.fontSize >= 0 ? f.fontSize : s.fontSize)),
-                f.bold >= 0 ? f.bold > 0 : s.fontBold};
+    const FontKey key = KeyOf(s, f);
     auto it = fonts_.constFind(key);
     if (it != fonts_.constEnd()) return it.value();
     QFont font(key.face);
@@ -208,7 +221,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return c ? QVariant(DisplayText(*c)) : QVariant(QString());
     case Qt::FontRole:
-        return wb_->FontOf(s, wb_->Effective(s, index.column(), index.row()));
+        return wb_->ScreenFontOf(s, wb_->Effective(s, index.column(), index.row()));
     case Qt::ForegroundRole: {
         const Format f = wb_->Effective(s, index.column(), index.row());
         if (f.fore >= 0) return QBrush(ToQColor(ColorRef(f.fore)));
@@ -242,7 +255,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::DisplayRole:
         return DisplayText(t);
     case Qt::FontRole:
-        return wb_->FontOf(s, f);
+        return wb_->ScreenFontOf(s, f);
     case Qt::ForegroundRole:
         if (f.fore >= 0) return QBrush(ToQColor(ColorRef(f.fore)));
         return {};

@@ -187,6 +187,9 @@ struct Workbook {
     // The settings in force for a cell: its own, its column's, then the sheet's.
     Format Effective(const Sheet& s, int col, int row) const;
     QFont FontOf(const Sheet& s, const Format& f) const;
+    // The same font with the family the screen has for it (text_forms' ScreenFamily): what the
+    // view paints with, while FontOf keeps the family stored and exported.
+    QFont ScreenFontOf(const Sheet& s, const Format& f) const;
 
 private:
     // One QFont per face, size and weight: a font shared between cells keeps its resolved
@@ -198,7 +201,9 @@ private:
         bool operator==(const FontKey& o) const = default;
         friend size_t qHash(const FontKey& k, size_t seed = 0) { return qHashMulti(seed, k.face, k.size, k.bold); }
     };
+    FontKey KeyOf(const Sheet& s, const Format& f) const;
     mutable QHash<FontKey, QFont> fonts_;
+    mutable QHash<FontKey, QFont> screenFonts_;
 };
 
 // What a cell shows: "\r\n" and "\r" become "\n" so that the line breaks.

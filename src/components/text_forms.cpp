@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 
@@ -74,6 +75,14 @@ QString TimeBlockText(const QTime& start, const QTime& end, const QString& sep,
     return ShortTime(start) + '-' + ShortTime(end) + sep + name;
 }
 
+namespace {
+// Program's family name -> installed family, for the names this machine lacks.
+QHash<QString, QString>& ScreenFamilies() {
+    static QHash<QString, QString> map;
+    return map;
+}
+}  // namespace
+
 void InstallFontSubstitutions() {
     const QStringList families = QFontDatabase::families();
     auto pick = [&](const QStringList& wanted) -> QStringList {
@@ -86,21 +95,29 @@ void InstallFontSubstitutions() {
     const QStringList song = pick({"AR PL UMing CN", "AR PL UMing TW", "WenQuanYi Zen Hei"});
     const QStringList hei = pick({"WenQuanYi Zen Hei", "AR PL UMing CN"});
     const QStringList kai = pick({"AR PL UKai CN", "AR PL UKai TW", "AR PL UMing CN"});
-    if (!song.isEmpty()) {
-        QFont::insertSubstitutions(QStringLiteral("宋体"), song);
-        QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
-    }
-    if (!hei.isEmpty()) QFont::insertSubstitutions(QStringLiteral("黑体"), hei);
-    if (!kai.isEmpty()) {
-        QFont::insertSubstitutions(QStringLiteral("楷体_GB2312"), kai);
-        QFont::insertSubstitutions(QStringLiteral("楷体"), kai);
-    }
+    auto substitute = [&](const QString& name, const QStringList& installed) {
+        if (installed.isEmpty()) return;
+        QFont::insertSubstitutions(name, installed);
+        if (!families.contains(name)) ScreenFamilies().insert(name, installed.first());
+    };
+    substitute(QStringLiteral("宋体"), song);
+    substitute(QStringLiteral("SimSun"), song);
+    substitute(QStringLiteral("黑体"), hei);
+    substitute(QStringLiteral("楷体_GB2312"), kai);
+    substitute(QStringLiteral("楷体"), kai);
+}
+
+QString ScreenFamily(const QString& family) { return ScreenFamilies().value(family, family); }
+
+QFont ScreenFont(const QString& family, double points, bool bold) {
+    QFont font(ScreenFamily(family));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
 }
 
 void InstallDefaultFont() {
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(9);
-    QApplication::setFont(font);
+    QApplication::setFont(ScreenFont(QStringLiteral("宋体"), 9));
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFont>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -28,5 +29,13 @@ QString TimeBlockText(const QTime& start, const QTime& end, const QString& sep,
 void InstallFontSubstitutions();
 // The font of every control that sets none: 宋体 9 pt, as a Simplified-Chinese desktop gives.
 void InstallDefaultFont();
+// The family to put in a QFont for a family the program names: the name itself when it is
+// installed (or nothing was mapped), else the installed family it was mapped to. A QFont of a
+// missing family makes Qt search fontconfig's fallbacks for each script before it tries the
+// substitutes, which costs more than the rest of a window's first paint. Names stored in files
+// (grid formats, exports) keep the program's own name.
+QString ScreenFamily(const QString& family);
+// A font of that family for the screen, in points.
+QFont ScreenFont(const QString& family, double points, bool bold = false);
 
 }  // namespace ui

@@ -55,10 +55,7 @@ FormMRJH::FormMRJH(const QDate& mainDate, QWidget* parent)
 
     const int x = 594, w = 252;
     List1 = new QListWidget(this);
-    QFont listFont(QStringLiteral("宋体"));
-    listFont.setPointSizeF(10.5);
-    listFont.setBold(true);
-    List1->setFont(listFont);
+    List1->setFont(ui::ScreenFont(QStringLiteral("宋体"), 10.5, true));
     List1->setGeometry(x, 8, w, 300);
 
     Label4 = new QLabel(QStringLiteral("(双击完成操作)"), this);

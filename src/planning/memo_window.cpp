@@ -31,10 +31,7 @@ FormBWL::FormBWL(QWidget* parent) : ui::Form(parent) {
     setWindowTitle(kCaption.trimmed());
 
     Text1 = new QPlainTextEdit(this);
-    QFont memoFont(QStringLiteral("楷体_GB2312"));
-    memoFont.setPointSizeF(10.5);
-    memoFont.setBold(true);
-    Text1->setFont(memoFont);
+    Text1->setFont(ui::ScreenFont(QStringLiteral("楷体_GB2312"), 10.5, true));
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setGeometry(8, 8, 412, 384);
 

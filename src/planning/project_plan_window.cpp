@@ -105,8 +105,7 @@ FormXMJH::FormXMJH(QWidget* parent) : ui::Form(parent) {
     setFixedSize(1182, 660);
     setWindowTitle(kCaption);
 
-    QFont listFont(QStringLiteral("宋体"));
-    listFont.setPointSizeF(10.5);
+    const QFont listFont = ui::ScreenFont(QStringLiteral("宋体"), 10.5);
 
     // Left column: activities over the day text.
     List1 = new QListWidget(this);

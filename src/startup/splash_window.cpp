@@ -5,6 +5,7 @@
 
 #include "appstate/app_state.h"
 #include "appstate/program_icon.h"
+#include "components/text_forms.h"
 
 
 formSplash::formSplash(QWidget* parent) : ui::Form(parent) {
@@ -13,8 +14,7 @@ formSplash::formSplash(QWidget* parent) : ui::Form(parent) {
     setWindowIcon(pd::ProgramIcon());
 
     lblProductName = new QLabel(QStringLiteral("青禾日程表"), this);
-    QFont big(QStringLiteral("黑体"), 24, QFont::Bold);
-    lblProductName->setFont(big);
+    lblProductName->setFont(ui::ScreenFont(QStringLiteral("黑体"), 24, true));
     lblProductName->setGeometry(ui::Px(240), ui::Px(240), ui::Px(6015), ui::Px(720));
 
     lblVersion = new QLabel(QStringLiteral("版本 2.8 FOR WINDOWS"), this);

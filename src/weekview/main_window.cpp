@@ -77,11 +77,7 @@ constexpr int kColumnX = kGridWidth + (kClientWidth - kGridWidth - kButtonWidth)
 constexpr int kNavSize = 360;
 constexpr int kWeekNameHeight = 810;  // three lines of 10.5 pt
 
-QFont ButtonFont() {
-    QFont f(kSongti);
-    f.setPointSizeF(10.5);
-    return f;
-}
+QFont ButtonFont() { return ui::ScreenFont(kSongti, 10.5); }
 
 void PlaceTwips(QWidget* w, int x, int y, int width, int height) {
     w->setGeometry(ui::Px(x), ui::Px(y), ui::Px(width), ui::Px(height));

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QTableView>
+
+#include "components/grid.h"
 #include "components/text_forms.h"
 
 namespace {
@@ -37,6 +42,34 @@ TEST(TextForms, GeneralFormAndTimes) {
     EXPECT_EQ(ui::ShortTime(QTime(8, 5)), "08:05");
     EXPECT_EQ(ui::TimeBlockText(QTime(8, 0), QTime(9, 30), "\r", "早读"),
               QStringLiteral("08:00-09:30\r早读"));
+}
+
+// The program's font names reach Qt as families this machine has (test_main installs the
+// substitutes as the program does), and the face is the one Qt's substitution would pick;
+// the grid paints with that family while its cells keep the program's name for files.
+TEST(TextForms, ScreenFamiliesAreInstalledOnesOfTheSameFace) {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString name : {"宋体", "黑体", "楷体_GB2312"}) {
+        const QString screen = ui::ScreenFamily(name);
+        EXPECT_TRUE(installed.contains(screen)) << screen.toStdString();
+        EXPECT_EQ(QFontInfo(ui::ScreenFont(name, 9)).family(), QFontInfo(QFont(name)).family());
+        if (installed.contains(name)) EXPECT_EQ(screen, name);
+    }
+    EXPECT_EQ(ui::ScreenFamily(installed.first()), installed.first());
+    EXPECT_EQ(ui::ScreenFamily(QStringLiteral("No Such Family")), QStringLiteral("No Such Family"));
+    const QFont big = ui::ScreenFont(QStringLiteral("黑体"), 24, true);
+    EXPECT_EQ(big.pointSizeF(), 24.0);
+    EXPECT_TRUE(big.bold());
+
+    ui::Cell g;
+    g.SetCols(2);
+    g.SetRows(2);
+    g.SetCellFont(1, 1, 8, true, QStringLiteral("宋体"));
+    EXPECT_EQ(g.CellFont(1, 1).family(), QStringLiteral("宋体"));
+    const QFont painted = g.View()->model()->index(1, 1).data(Qt::FontRole).value<QFont>();
+    EXPECT_EQ(painted.family(), ui::ScreenFamily(QStringLiteral("宋体")));
+    EXPECT_EQ(painted.pointSize(), 8);
+    EXPECT_TRUE(painted.bold());
 }
 
 }  // namespace

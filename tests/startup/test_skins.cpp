@@ -49,17 +49,17 @@ TEST_P(ShippedSkin, KeepsTheFontsTheWindowsSet) {
     {
         FormBWL memo;
         ApplyShippedSkin(GetParam(), memo);
-        EXPECT_EQ(memo.Text1->font().family(), QStringLiteral("楷体_GB2312"));
+        EXPECT_EQ(memo.Text1->font().family(), ui::ScreenFamily(QStringLiteral("楷体_GB2312")));
         EXPECT_EQ(Resolved(memo.Text1->font()), Resolved(QFont(QStringLiteral("楷体_GB2312"))));
         EXPECT_EQ(memo.Text1->font().pointSizeF(), 10.5);
         memo.close();
     }
     Form0 main;
     ApplyShippedSkin(GetParam(), main);
-    EXPECT_EQ(main.Command1->font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(main.Command1->font().family(), ui::ScreenFamily(QStringLiteral("宋体")));
     EXPECT_EQ(main.Command1->font().pointSizeF(), 10.5);
     // A control that sets no font: the program's default.
-    EXPECT_EQ(main.Cm1->font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(main.Cm1->font().family(), ui::ScreenFamily(QStringLiteral("宋体")));
     EXPECT_EQ(main.Cm1->font().pointSizeF(), 9.0);
     EXPECT_EQ(Resolved(main.Cm1->font()), Resolved(song));
     for (QPushButton* b : {main.Cm1, main.Cm2, main.Cm3, main.Cm4})
@@ -93,7 +93,7 @@ TEST(Skin, FontRulesForEveryWidgetAreLeftOut) {
     testing_support::ProcessEvents();
     EXPECT_EQ(own->font().family(), QStringLiteral("楷体_GB2312"));
     EXPECT_EQ(own->font().pointSizeF(), 10.5);
-    EXPECT_EQ(plain->font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(plain->font().family(), ui::ScreenFamily(QStringLiteral("宋体")));
     EXPECT_EQ(plain->font().pointSizeF(), 9.0);
     EXPECT_FALSE(plain->font().bold());
     // The rest of the rules stay.

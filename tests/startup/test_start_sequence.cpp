@@ -18,6 +18,7 @@
 #include "startup/start_sequence.h"
 #include "appstate/app_state.h"
 #include "store/database.h"
+#include "components/text_forms.h"
 #include "support/test_support.h"
 #include "weekview/main_window.h"
 
@@ -338,7 +339,7 @@ TEST(Application, SpeaksChineseWhateverTheMachinesLocale) {
     picker.SetValue(QDate(2026, 12, 7));
     EXPECT_EQ(picker.text(), "2026-12-07");
     const QFont font = QApplication::font();
-    EXPECT_EQ(font.family(), QStringLiteral("宋体"));
+    EXPECT_EQ(font.family(), ui::ScreenFamily(QStringLiteral("宋体")));
     EXPECT_EQ(font.pointSizeF(), 9.0);
 }
 

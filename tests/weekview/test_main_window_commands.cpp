@@ -35,7 +35,7 @@ TEST(MainWindow, LayoutOfTheRightHandColumn) {
         QPushButton* b = column[i].first;
         EXPECT_EQ(b->text(), QString::fromUtf8(column[i].second));
         EXPECT_EQ(b->size(), QSize(ui::Px(1320), ui::Px(375)));
-        EXPECT_EQ(b->font().family(), "宋体");
+        EXPECT_EQ(b->font().family(), ui::ScreenFamily(QStringLiteral("宋体")));
         EXPECT_DOUBLE_EQ(b->font().pointSizeF(), 10.5);
         EXPECT_GE(b->x(), w.Cell1->geometry().right());
         if (i > 0) {
