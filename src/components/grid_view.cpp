@@ -4,11 +4,26 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace ui::grid {
 
-GridView::GridView(const Workbook* wb, QWidget* parent) : QTableView(parent), wb_(wb) {}
+GridView::GridView(const Workbook* wb, QWidget* parent) : QTableView(parent), wb_(wb) {
+    setVerticalHeader(new RowHeader(this));
+}
+
+RowHeader::RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    // As the table view sets up its own rows' header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QSize RowHeader::sizeHint() const {
+    // The view takes only the width of the rows' header from its hint.
+    if (minimumWidth() == maximumWidth()) return {minimumWidth(), 0};
+    return QHeaderView::sizeHint();
+}
 
 void GridView::CommitOpenEditor() {
     if (state() != QAbstractItemView::EditingState) return;
@@ -52,16 +67,81 @@ void GridView::paintEvent(QPaintEvent* event) {
 GridDelegate::GridDelegate(const Workbook* wb, QObject* parent)
     : QStyledItemDelegate(parent), wb_(wb) {}
 
+namespace {
+// Whether a style sheet in force for the widget styles the items themselves.
+bool SheetStylesItems(const QWidget* w) {
+    const QLatin1String item("::item");
+    if (qApp->styleSheet().contains(item, Qt::CaseInsensitive)) return true;
+    for (; w; w = w->parentWidget())
+        if (w->styleSheet().contains(item, Qt::CaseInsensitive)) return true;
+    return false;
+}
+}  // namespace
+
+bool GridDelegate::PaintPlain(QPainter* painter, const QStyleOptionViewItem& opt) const {
+    if (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing | QStyle::State_Selected))
+        return false;
+    if (opt.features & (QStyleOptionViewItem::HasCheckIndicator |
+                        QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::Alternate))
+        return false;
+    const QWidget* widget = opt.widget;
+    if (SheetStylesItems(widget)) return false;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    QTextLayout layout;
+    qreal height = 0;
+    if (!opt.text.isEmpty()) {
+        QTextOption textOption;
+        textOption.setWrapMode((opt.features & QStyleOptionViewItem::WrapText)
+                                   ? QTextOption::WordWrap
+                                   : QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QString text = opt.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(text);
+        layout.setFont(opt.font);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        bool fits = true;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            if (line.naturalTextWidth() > textRect.width()) fits = false;
+        }
+        layout.endLayout();
+        // Text that needs eliding goes the style's way.
+        if (!fits || height > textRect.height()) return false;
+    }
+    if (opt.backgroundBrush.style() != Qt::NoBrush) painter->fillRect(opt.rect, opt.backgroundBrush);
+    if (opt.text.isEmpty()) return true;
+    QPalette::ColorGroup group =
+        (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    const QRect lines = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask,
+                                            QSize(textRect.width(), int(height)), textRect);
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setPen(opt.palette.color(group, QPalette::Text));
+    layout.draw(painter, QPointF(textRect.x(), lines.top()));
+    painter->restore();
+    return true;
+}
+
 // A selected cell keeps its own colours and shows a frame instead of the highlight fill.
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
-    if (!(option.state & QStyle::State_Selected)) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    if (!PaintPlain(painter, opt)) {
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     }
-    QStyleOptionViewItem plain = option;
-    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    QStyledItemDelegate::paint(painter, plain, index);
+    if (!selected) return;
     painter->save();
     painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 2));
     painter->setBrush(Qt::NoBrush);

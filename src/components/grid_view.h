@@ -2,6 +2,7 @@
 // and the key filter that reports keys as Windows virtual-key codes.
 #pragma once
 
+#include <QHeaderView>
 #include <QObject>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -27,6 +28,16 @@ private:
     const Workbook* wb_;
 };
 
+// The rows' header: a strip of fixed width (the viewing options') is not measured. The view asks
+// for the header's size hint after every change of the row count, and measuring means laying out
+// the text of up to 200 sections each time.
+class RowHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit RowHeader(QWidget* parent);
+    QSize sizeHint() const override;
+};
+
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -39,6 +50,11 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    // Paints a cell whose text fits it as the style would, laying the text out once (the style
+    // lays it out up to five times: three rectangles, the eliding, the drawing); false, and
+    // nothing painted, for every other cell.
+    bool PaintPlain(QPainter* painter, const QStyleOptionViewItem& opt) const;
+
     const Workbook* wb_;
 };
 

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDate>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -531,6 +533,57 @@ TEST(GridSheets, InsertNameAndSwitch) {
     EXPECT_EQ(g.GetCellText(0, 0), "first");
     g.SetCurrentSheet(1);
     EXPECT_EQ(g.GetCellValue(0, 0).toDouble(), 7.0);
+}
+
+// The style's own way to paint an item, with the cells' wrapping as the grid's delegate sets it.
+class StyleDelegate : public QStyledItemDelegate {
+public:
+    explicit StyleDelegate(int wrappedCol) : wrappedCol_(wrappedCol) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == wrappedCol_) option->features |= QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    int wrappedCol_;
+};
+
+// The grid paints its cells itself where the text fits, and must give the style's pixels: every
+// alignment, wrapped and not, one and two lines, colours, bold, text too long for its cell (that
+// one elided by the style), empty cells; under a skin, and under one that styles the items.
+TEST(GridPaint, CellsLookAsTheStylePaintsThem) {
+    const int aligns[] = {0, 2, 4, 8, 10, 12, 16, 18, 20, 32, 34, 36};
+    const QString texts[] = {QStringLiteral("学习"), QStringLiteral("活动名称\r第二行"),
+                             QStringLiteral("一个很长很长很长很长很长的活动名称"), QString(),
+                             QStringLiteral("English words that wrap at the blanks")};
+    for (const char* sheet : {"", "QHeaderView::section { padding: 2px; } QPushButton { color: red; }",
+                              "QTableView::item { padding: 6px; color: #203040; }"}) {
+        QWidget window;
+        window.setStyleSheet(QString::fromLatin1(sheet));
+        Cell g(&window);
+        g.setGeometry(0, 0, 760, 900);
+        g.SetCols(5);
+        g.SetRows(int(std::size(aligns)));
+        for (int c = 0; c < 5; ++c) g.SetColWidth(c, 140);
+        for (int r = 0; r < int(std::size(aligns)); ++r) {
+            g.SetRowHeight(r, 44);
+            for (int c = 0; c < 5; ++c) {
+                g.SetCellText(c, r, texts[(r + c) % 5]);
+                g.SetCellAlign(c, r, aligns[r]);
+            }
+            g.SetCellColors(1, r, ui::RGB(200, 0, 0), ui::RGB(230, 220, 255));
+            g.SetCellFont(3, r, 8, r % 2 == 1, QStringLiteral("宋体"));
+            g.SetCellWrap(2, r, 1);
+        }
+        window.show();
+        QTest::qWait(20);
+        const QImage own = g.View()->viewport()->grab().toImage();
+        g.View()->setItemDelegate(new StyleDelegate(2));
+        const QImage style = g.View()->viewport()->grab().toImage();
+        EXPECT_EQ(own, style) << sheet;
+    }
 }
 
 }  // namespace
