@@ -14,7 +14,14 @@ QString ShortDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-M-d")
 QString LongDate(const QDate& d) {
     return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
 }
-QString ShortTime(const QTime& t) { return t.toString(QStringLiteral("HH:mm")); }
+QString ShortTime(const QTime& t) {
+    // Digit by digit: the main window writes one for each end of every time block, and a
+    // format string is parsed anew at each call.
+    if (!t.isValid()) return QString();
+    const char16_t text[] = {char16_t(u'0' + t.hour() / 10), char16_t(u'0' + t.hour() % 10), u':',
+                             char16_t(u'0' + t.minute() / 10), char16_t(u'0' + t.minute() % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 5);
+}
 
 QString WeekdayText(const QDate& d) {
     static const char16_t* names[] = {u"星期一", u"星期二", u"星期三", u"星期四",

@@ -40,6 +40,9 @@ TEST(TextForms, GeneralFormAndTimes) {
     EXPECT_EQ(ui::GeneralForm(QString("文本")), QStringLiteral("文本"));
     EXPECT_EQ(ui::NumberText(3.0), "3");
     EXPECT_EQ(ui::ShortTime(QTime(8, 5)), "08:05");
+    EXPECT_EQ(ui::ShortTime(QTime(0, 0)), "00:00");
+    EXPECT_EQ(ui::ShortTime(QTime(23, 59, 59)), "23:59");
+    EXPECT_EQ(ui::ShortTime(QTime()), "");
     EXPECT_EQ(ui::TimeBlockText(QTime(8, 0), QTime(9, 30), "\r", "早读"),
               QStringLiteral("08:00-09:30\r早读"));
 }
