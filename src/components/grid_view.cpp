@@ -22,6 +22,9 @@ RowHeader::RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
 QSize RowHeader::sizeHint() const {
     // The view takes only the width of the rows' header from its hint.
     if (minimumWidth() == maximumWidth()) return {minimumWidth(), 0};
+    // Rows without numbers all measure alike.
+    if (count() > 0 && model() && !model()->headerData(0, Qt::Vertical).isValid())
+        return sectionSizeFromContents(0);
     return QHeaderView::sizeHint();
 }
 

@@ -28,9 +28,9 @@ private:
     const Workbook* wb_;
 };
 
-// The rows' header: a strip of fixed width (the viewing options') is not measured. The view asks
-// for the header's size hint after every change of the row count, and measuring means laying out
-// the text of up to 200 sections each time.
+// The rows' header: a strip of fixed width (the viewing options') is not measured, and rows
+// without numbers are measured once. The view asks for the header's size hint after every change
+// of the row count, and measuring means laying out the text of up to 200 sections each time.
 class RowHeader : public QHeaderView {
     Q_OBJECT
 public:
