@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <vector>
 
 #include "components/messages.h"
 #include "components/text_forms.h"
@@ -83,7 +84,8 @@ void PlaceTwips(QWidget* w, int x, int y, int width, int height) {
     w->setGeometry(ui::Px(x), ui::Px(y), ui::Px(width), ui::Px(height));
 }
 
-QString TextOf(const store::Field& f) { return f.IsNull() ? QString() : f.Value().toString(); }
+// A field without value gives an empty text.
+QString TextOf(const store::Field& f) { return f.Value().toString(); }
 
 // Another program may have stored a full date and time in a time-of-day field.
 QTime TimeOf(const store::Field& f) { return f.IsNull() ? QTime() : store::TimeOfDay(f.Value()); }
@@ -293,17 +295,21 @@ void Form0::FillTimeColumn() {
     const bool any = RsTimeBlocks.RecordCount() > 0;
     if (any) RsTimeBlocks.MoveLast();
     Cell1->SetRows(RsTimeBlocks.RecordCount() + 1);
-    if (any) RsTimeBlocks.MoveFirst();
-    for (int r = 1; any && !RsTimeBlocks.Eof(); ++r, RsTimeBlocks.MoveNext()) {
-        Cell1->SetCellText(0, r,
-                           ui::TimeBlockText(TimeOf(RsTimeBlocks.Fields(QStringLiteral("SJ0"))),
-                                             TimeOf(RsTimeBlocks.Fields(QStringLiteral("SJ1"))),
-                                             QStringLiteral("\r"),
-                                             TextOf(RsTimeBlocks.Fields(QStringLiteral("SJKM")))));
-        Cell1->SetCellTag(0, r, TextOf(RsTimeBlocks.Fields(QStringLiteral("SJKH"))));
-        Cell1->SetCellAlign(0, r, ui::AlignCenter);
-        Cell1->SetCellLocked(0, r, true);
-        for (int c = 1; c < kCols; ++c) Cell1->SetCellText(c, r, QString());
+    if (any) {
+        RsTimeBlocks.MoveFirst();
+        // The fields follow the current row.
+        const store::Field sj0 = RsTimeBlocks.Fields(QStringLiteral("SJ0"));
+        const store::Field sj1 = RsTimeBlocks.Fields(QStringLiteral("SJ1"));
+        const store::Field sjkm = RsTimeBlocks.Fields(QStringLiteral("SJKM"));
+        const store::Field sjkh = RsTimeBlocks.Fields(QStringLiteral("SJKH"));
+        for (int r = 1; !RsTimeBlocks.Eof(); ++r, RsTimeBlocks.MoveNext()) {
+            Cell1->SetCellText(0, r, ui::TimeBlockText(TimeOf(sj0), TimeOf(sj1),
+                                                       QStringLiteral("\r"), TextOf(sjkm)));
+            Cell1->SetCellTag(0, r, TextOf(sjkh));
+            Cell1->SetCellAlign(0, r, ui::AlignCenter);
+            Cell1->SetCellLocked(0, r, true);
+            for (int c = 1; c < kCols; ++c) Cell1->SetCellText(c, r, QString());
+        }
     }
     Cell1->Redraw();
     Cell1->SetCurrentCell(0, 1);
@@ -334,12 +340,16 @@ void Form0::FillWeek() {
     for (int c = 0; c < kCols; ++c) Cell1->SetCellAlign(c, 0, ui::AlignCenter);
     for (int c = 0; c < kCols; ++c) Cell1->SetCellFont(c, 0, 8, true, kSongti);
 
+    // The block numbers of column 0, which the fill never writes, as query parameters.
+    QVariantList params(2);
+    std::vector<QVariant> blocks;
     for (int k = 1; k <= 7; ++k) {
-        const QDate day = picked.addDays(k - 1);
+        params[1] = picked.addDays(k - 1);
         const int rows = Cell1->Rows();
         for (int r = 1; r < rows; ++r) {
-            const QString block = Cell1->GetCellTag(0, r);
-            RsSlotPlan = db.OpenRecordset(kSelectSlotPlans, {block, day});
+            if (size_t(r) > blocks.size()) blocks.push_back(Cell1->GetCellTag(0, r));
+            params[0] = blocks[size_t(r - 1)];
+            RsSlotPlan = db.OpenRecordset(kSelectSlotPlans, params);
             if (RsSlotPlan.RecordCount() > 0) {
                 const QString activity = TextOf(RsSlotPlan.Fields(0));
                 Cell1->SetCellText(k, r, activity + QLatin1Char('\r') +
@@ -349,8 +359,8 @@ void Form0::FillWeek() {
                 if (hd.RecordCount() == 0) {
                     Cell1->SetCellColors(k, r, kBlack, kWhite);
                 } else {
-                    const store::Field color = hd.Fields(0);
-                    const auto text = ui::ColorRef(color.IsNull() ? 0 : color.Value().toLongLong());
+                    // A colour without value is black.
+                    const auto text = ui::ColorRef(hd.Fields(0).Value().toLongLong());
                     Cell1->SetCellColors(k, r, text, kPlanBack);
                 }
                 Cell1->SetCellAlign(k, r, ui::AlignCenter);
