@@ -30,8 +30,10 @@ fi
 export QT_QPA_PLATFORM=xcb
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Both in a subshell of their own that enters the data folder, so that neither pays for a fork
+# the other does not.
 run_program() { (cd "$1" && QINGHE_QUIT_AFTER_FIRST_PAINT=1 ./qinghe >/dev/null 2>&1); }
-run_floor() { "$build/bench/startup_floor" "$1/PD.mdb" >/dev/null 2>&1; }
+run_floor() { (cd "$1" && "$build/bench/startup_floor" PD.mdb >/dev/null 2>&1); }
 timed() { local t0; t0=$(now_ms); "$@" || { echo "failed: $*" >&2; exit 1; }; echo $(( $(now_ms) - t0 )); }
 # median [min..max] of the numbers on stdin
 stats() { sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2;
