@@ -538,7 +538,7 @@ TEST(GridSheets, InsertNameAndSwitch) {
 // The style's own way to paint an item, with the cells' wrapping as the grid's delegate sets it.
 class StyleDelegate : public QStyledItemDelegate {
 public:
-    explicit StyleDelegate(int wrappedCol) : wrappedCol_(wrappedCol) {}
+    StyleDelegate(int wrappedCol, QObject* parent) : QStyledItemDelegate(parent), wrappedCol_(wrappedCol) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -580,7 +580,7 @@ TEST(GridPaint, CellsLookAsTheStylePaintsThem) {
         window.show();
         QTest::qWait(20);
         const QImage own = g.View()->viewport()->grab().toImage();
-        g.View()->setItemDelegate(new StyleDelegate(2));
+        g.View()->setItemDelegate(new StyleDelegate(2, g.View()));
         const QImage style = g.View()->viewport()->grab().toImage();
         EXPECT_EQ(own, style) << sheet;
     }
