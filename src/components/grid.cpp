@@ -420,6 +420,16 @@ void Cell::SetCellText(int col, int row, const QString& text) {
     d_->Dirty(col, row);
 }
 
+void Cell::SetCellTextUtf8(int col, int row, QByteArrayView utf8) {
+    if (row < -1) return;
+    CellData* c = d_->S().Touch(col, row);
+    if (!c) return;
+    if (IsPlainUtf8(utf8.data(), utf8.size())) c->text.SetUtf8(d_->wb.utf8.Copy(utf8));
+    else c->text = QString::fromUtf8(utf8);
+    c->kind = Kind::Text;
+    d_->Dirty(col, row);
+}
+
 void Cell::SetCellValue(int col, int row, double value) {
     if (row < -1) return;
     CellData* c = d_->S().Touch(col, row);
@@ -435,7 +445,7 @@ QVariant Cell::GetCellValue(int col, int row) const {
     const CellData* c = d_->S().At(col, row);
     if (!c || c->kind == Kind::Empty) return {};
     if (c->kind == Kind::Value) return c->value;
-    return c->text;
+    return c->text.Text();
 }
 
 Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* value) const {
@@ -446,7 +456,7 @@ Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* valu
         *value = c->value;
         return Content::Value;
     }
-    *text = c->text;
+    *text = c->text.Text();
     return Content::Text;
 }
 
@@ -610,6 +620,7 @@ void Cell::CopySelection() {
             CopiedCell cc;
             if (const CellData* c = d_->S().At(col, row)) {
                 cc.content = *c;
+                cc.content.text.Own();
                 cc.format = d_->wb.formats.Get(c->fmt);
             }
             d_->copy.push_back(std::move(cc));

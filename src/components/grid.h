@@ -116,6 +116,9 @@ public:
     void InsertRowsBelow(int count);
 
     void SetCellText(int col, int row, const QString& text);
+    // The same for a text given as UTF-8 (invalid sequences become U+FFFD, as QString::fromUtf8
+    // makes them); such a text is kept and written to the grid's file without being decoded.
+    void SetCellTextUtf8(int col, int row, QByteArrayView utf8);
     void SetCellValue(int col, int row, double value);
     // The content: a number for a value cell, the text otherwise; an empty cell gives an empty
     // text (or a null QVariant for a cell never written).

@@ -51,35 +51,71 @@ const char16_t* Plain(const char16_t* u, const char16_t* end) {
     return u;
 }
 
+// The same for UTF-8: the first byte from p on that is a control character, a quote or a
+// backslash. Sixteen bytes at a time where the processor can.
+const char* PlainUtf8(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i below = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\'), top = _mm_set1_epi8(char(0x80));
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned v < 0x20, by flipping the top bit for a signed compare.
+        const __m128i ctrl = _mm_cmplt_epi8(_mm_xor_si128(v, top), _mm_xor_si128(below, top));
+        const __m128i hit = _mm_or_si128(ctrl, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        if (_mm_movemask_epi8(hit)) break;
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || c == '\\') break;
+    }
+    return p;
+}
+
+// The escape of one unit that cannot be written as it is. Control characters, and lone
+// surrogates, which have no UTF-8 form, take \u: the escape keeps the text exactly.
+char* Escape(char* o, char16_t c) {
+    static const char kHex[] = "0123456789abcdef";
+    *o++ = '\\';
+    switch (c) {
+    case '"': *o++ = '"'; break;
+    case '\\': *o++ = '\\'; break;
+    case '\n': *o++ = 'n'; break;
+    case '\r': *o++ = 'r'; break;
+    case '\t': *o++ = 't'; break;
+    default:
+        *o++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *o++ = kHex[(c >> shift) & 15];
+    }
+    return o;
+}
+
+// The buffer is kept at its full capacity and the written length counted here, so that each
+// piece is one check for room and a copy, not a call into QByteArray.
 class Writer {
 public:
-    Writer() { out_.reserve(1 << 16); }
-    void Raw(const char* s) { out_.append(s); }
-    void Raw(char c) { out_.append(c); }
+    Writer() { out_.resize(1 << 16); }
+    void Raw(const char* s) { Raw(s, std::strlen(s)); }
+    void Raw(char c) { *Room(1) = c, ++len_; }
     void Int(qint64 v) {
-        char buf[24];
-        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+        char* o = Room(24);
+        len_ = std::to_chars(o, o + 24, v).ptr - out_.constData();
     }
     void Number(double v) {
         // Whole numbers as digits ("400000", not the shorter "4e+05").
         if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0 && !(v == 0 && std::signbit(v)))
             return Int(qint64(v));
-        char buf[32];
-        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+        char* o = Room(32);
+        len_ = std::to_chars(o, o + 32, v).ptr - out_.constData();
     }
     // Runs without anything to escape go through Qt's UTF-8 encoder; the rest one by one.
     void Str(const QString& s) {
         // At most six bytes a UTF-16 unit (\u001f), and the quotes.
-        const qsizetype at = out_.size();
-        const qsizetype room = s.size() * 6 + 2;
-        if (out_.capacity() < at + room) out_.reserve(std::max(out_.capacity() * 2, at + room));
-        out_.resize(at + room);
-        char* o = out_.data() + at;
+        char* o = Room(s.size() * 6 + 2);
         *o++ = '"';
         const char16_t* const begin = reinterpret_cast<const char16_t*>(s.constData());
         const char16_t* const end = begin + s.size();
         const char16_t* run = begin;
-        static const char kHex[] = "0123456789abcdef";
         for (const char16_t* u = begin; u < end;) {
             u = Plain(u, end);
             if (u == end) break;
@@ -89,32 +125,59 @@ public:
                 continue;
             }
             o = encoder_.appendToBuffer(o, QStringView(run, u - run));
-            *o++ = '\\';
-            switch (c) {
-            case '"': *o++ = '"'; break;
-            case '\\': *o++ = '\\'; break;
-            case '\n': *o++ = 'n'; break;
-            case '\r': *o++ = 'r'; break;
-            case '\t': *o++ = 't'; break;
-            default:
-                // Control characters, and lone surrogates, which have no UTF-8 form: the escape
-                // keeps the text exactly.
-                *o++ = 'u';
-                for (int shift = 12; shift >= 0; shift -= 4) *o++ = kHex[(c >> shift) & 15];
-            }
+            o = Escape(o, c);
             run = ++u;
         }
         o = encoder_.appendToBuffer(o, QStringView(run, end - run));
         *o++ = '"';
-        out_.truncate(o - out_.constData());
+        len_ = o - out_.constData();
+    }
+    // A cell's text in the form it is held: UTF-8 is checked already, so only what JSON escapes
+    // needs a look; the rest is copied as it is, the same bytes the UTF-16 path would write.
+    void Str(const CellString& t) {
+        const QByteArray* u = t.Utf8();
+        if (!u) return Str(t.Text());
+        char* o = Room(u->size() * 6 + 2);
+        *o++ = '"';
+        const char* const begin = u->constData();
+        const char* const end = begin + u->size();
+        const char* run = begin;
+        for (const char* p = begin; p < end;) {
+            p = PlainUtf8(p, end);
+            if (p == end) break;
+            std::memcpy(o, run, size_t(p - run));
+            o += p - run;
+            o = Escape(o, char16_t(static_cast<unsigned char>(*p)));
+            run = ++p;
+        }
+        std::memcpy(o, run, size_t(end - run));
+        o += end - run;
+        *o++ = '"';
+        len_ = o - out_.constData();
     }
     void Key(const char* k) {
-        out_.append('"').append(k).append("\":");
+        Raw('"');
+        Raw(k);
+        Raw("\":", 2);
     }
-    QByteArray& Bytes() { return out_; }
+    // The bytes written; the writer is done with them.
+    QByteArray& Bytes() {
+        out_.truncate(len_);
+        return out_;
+    }
 
 private:
+    void Raw(const char* s, size_t n) {
+        std::memcpy(Room(qsizetype(n)), s, n);
+        len_ += qsizetype(n);
+    }
+    // Where the next n bytes go.
+    char* Room(qsizetype n) {
+        if (out_.size() - len_ < n) out_.resize(std::max(out_.size() * 2, len_ + n));
+        return out_.data() + len_;
+    }
     QByteArray out_;
+    qsizetype len_ = 0;
     QStringEncoder encoder_{QStringEncoder::Utf8};
 };
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "components/grid.h"
@@ -78,8 +79,75 @@ private:
     std::unique_ptr<QString> p_;
 };
 
+// The text of a cell. A text the program hands over as UTF-8 (a backup's fields, as the
+// database keeps them) stays in that form until something asks for it as a QString, so that a
+// text that only passes from the database to a file is never decoded and encoded again.
+class CellString {
+public:
+    CellString() = default;
+    CellString(const QString& s) : v_(s) {}
+    CellString& operator=(const QString& s) {
+        v_ = s;
+        return *this;
+    }
+    // Only bytes that are valid UTF-8 (IsPlainUtf8), which decode to the same text every time.
+    void SetUtf8(QByteArray bytes) { v_ = std::move(bytes); }
+    // The UTF-8 form when the text is held so, else nullptr.
+    const QByteArray* Utf8() const { return std::get_if<QByteArray>(&v_); }
+    const QString& Text() const {
+        if (const QByteArray* u = Utf8()) v_ = QString::fromUtf8(*u);
+        return *std::get_if<QString>(&v_);
+    }
+    operator const QString&() const { return Text(); }
+    bool isEmpty() const {
+        const QByteArray* u = Utf8();
+        return u ? u->isEmpty() : std::get_if<QString>(&v_)->isEmpty();
+    }
+    bool contains(QChar c) const { return Text().contains(c); }
+    void clear() { v_ = QString(); }
+    // For a cell that leaves its workbook: nothing of the workbook's storage goes with it.
+    void Own() const { (void)Text(); }
+
+private:
+    mutable std::variant<QString, QByteArray> v_;
+};
+
+// Whether bytes are UTF-8 that QString::fromUtf8 decodes without change or loss: no invalid,
+// overlong or surrogate sequence, nothing past U+10FFFF, and no byte-order mark in front (the
+// decoder drops it).
+bool IsPlainUtf8(const char* bytes, qsizetype size);
+
+// Copies of UTF-8 texts, laid one after the other into large blocks that the workbook owns: a
+// fill of many cells then costs a block now and then instead of an allocation (and reference
+// counting) for each text. The copies do not own their bytes, so a cell that leaves its workbook
+// (a copied range) takes its text as a QString. The blocks stay until the workbook goes.
+class Utf8Slab {
+public:
+    Utf8Slab() = default;
+    // A copy shares the blocks but never writes into them: the free rest stays the original's.
+    Utf8Slab(const Utf8Slab& o) : blocks_(o.blocks_) {}
+    Utf8Slab& operator=(const Utf8Slab& o) {
+        if (this != &o) {
+            blocks_ = o.blocks_;
+            free_ = nullptr;
+            left_ = 0;
+        }
+        return *this;
+    }
+    Utf8Slab(Utf8Slab&&) noexcept = default;
+    Utf8Slab& operator=(Utf8Slab&&) noexcept = default;
+    // Bytes that live as long as the slab; they end in a '\0' as any QByteArray does.
+    QByteArray Copy(QByteArrayView bytes);
+
+private:
+    static constexpr qsizetype kBlock = 256 * 1024;
+    std::vector<QByteArray> blocks_;
+    char* free_ = nullptr;  // the unused rest of the last block
+    qsizetype left_ = 0;
+};
+
 struct CellData {
-    QString text;
+    CellString text;
     HiddenText tag;
     double value = 0;
     quint32 fmt = 0;
@@ -178,6 +246,7 @@ struct PrintSettings {
 struct Workbook {
     std::vector<Sheet> sheets;
     FormatTable formats;
+    Utf8Slab utf8;  // the bytes of texts given as UTF-8
     int current = 0;
     PrintSettings print;
 

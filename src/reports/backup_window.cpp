@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -140,31 +141,32 @@ struct Content {
 
 // The general date and time form written digit by digit: this runs for every date of a backup,
 // and Qt's formatter parses its pattern and asks the locale each time. Values it does not cover
-// (years outside 0..9999) go to the system's own formatter.
+// (years outside 0..9999, other kinds) are left to the system's own formatter: false.
 class DateWriter {
   public:
-    QString Of(const QVariant& v) {
+    bool Of(const QVariant& v, QByteArrayView* out) {
         n_ = 0;
         switch (v.typeId()) {
             case QMetaType::QDate:
-                if (!Date(v.toDate())) return ui::GeneralForm(v);
+                if (!Date(v.toDate())) return false;
                 break;
             case QMetaType::QTime:
                 Time(v.toTime());
                 break;
             case QMetaType::QDateTime: {
                 const QDateTime dt = v.toDateTime();
-                if (!Date(dt.date())) return ui::GeneralForm(v);
+                if (!Date(dt.date())) return false;
                 if (dt.time() != QTime(0, 0)) {
-                    buf_[n_++] = u' ';
+                    buf_[n_++] = ' ';
                     Time(dt.time());
                 }
                 break;
             }
             default:
-                return ui::GeneralForm(v);
+                return false;
         }
-        return QString(reinterpret_cast<const QChar*>(buf_), n_);
+        *out = QByteArrayView(buf_, n_);
+        return true;
     }
 
   private:
@@ -173,30 +175,110 @@ class DateWriter {
         d.getDate(&y, &m, &day);  // one calendar computation instead of three
         if (!d.isValid() || y < 0 || y > 9999) return false;
         Digits(y, 4);
-        buf_[n_++] = u'-';
+        buf_[n_++] = '-';
         Digits(m, 1);
-        buf_[n_++] = u'-';
+        buf_[n_++] = '-';
         Digits(day, 1);
         return true;
     }
     void Time(const QTime& t) {
         Digits(t.hour(), 1);
-        buf_[n_++] = u':';
+        buf_[n_++] = ':';
         Digits(t.minute(), 2);
-        buf_[n_++] = u':';
+        buf_[n_++] = ':';
         Digits(t.second(), 2);
     }
     // At least `width` digits, zeros in front.
     void Digits(int value, int width) {
-        char16_t tmp[8];
+        char tmp[8];
         int k = 0;
         do {
-            tmp[k++] = char16_t(u'0' + value % 10);
+            tmp[k++] = char('0' + value % 10);
             value /= 10;
         } while (value > 0 || k < width);
         while (k > 0) buf_[n_++] = tmp[--k];
     }
-    char16_t buf_[32];
+    char buf_[32];
+    int n_ = 0;
+};
+
+// The general form straight from a field's stored text when that is one of the stored forms
+// (yyyy-MM-dd, HH:mm:ss, yyyy-MM-dd HH:mm:ss) of a valid value: what reading the value and
+// writing it with DateWriter gives, a date and time at midnight as the date, one on the day zero
+// 1899-12-30 as the time. False for any other text, which takes that longer way.
+class StoredDateWriter {
+  public:
+    bool Of(QByteArrayView stored, QByteArrayView* out) {
+        const char* s = stored.data();
+        n_ = 0;
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+        switch (stored.size()) {
+            case 10:
+                if (!Date(s, &y, &mo, &d)) return false;
+                WriteDate(s, mo, d);
+                break;
+            case 8:
+                if (!Time(s, &h, &mi, &se)) return false;
+                WriteTime(s, h);
+                break;
+            case 19:
+                if (s[10] != ' ' || !Date(s, &y, &mo, &d) || !Time(s + 11, &h, &mi, &se)) return false;
+                if (y == 1899 && mo == 12 && d == 30) {
+                    WriteTime(s + 11, h);
+                } else {
+                    WriteDate(s, mo, d);
+                    if (h != 0 || mi != 0 || se != 0) {
+                        buf_[n_++] = ' ';
+                        WriteTime(s + 11, h);
+                    }
+                }
+                break;
+            default:
+                return false;
+        }
+        *out = QByteArrayView(buf_, n_);
+        return true;
+    }
+
+  private:
+    static int Digits(const char* s, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    }
+    static bool Date(const char* s, int* y, int* m, int* d) {
+        if (s[4] != '-' || s[7] != '-') return false;
+        *y = Digits(s, 4), *m = Digits(s + 5, 2), *d = Digits(s + 8, 2);
+        return *y >= 0 && *m >= 0 && *d >= 0 && QDate::isValid(*y, *m, *d);
+    }
+    static bool Time(const char* s, int* h, int* m, int* sec) {
+        if (s[2] != ':' || s[5] != ':') return false;
+        *h = Digits(s, 2), *m = Digits(s + 3, 2), *sec = Digits(s + 6, 2);
+        return *h >= 0 && *m >= 0 && *sec >= 0 && QTime::isValid(*h, *m, *sec);
+    }
+    // The year as stored (four digits), month and day without a leading zero.
+    void WriteDate(const char* s, int m, int d) {
+        std::memcpy(buf_ + n_, s, 4);
+        n_ += 4;
+        buf_[n_++] = '-';
+        Small(m);
+        buf_[n_++] = '-';
+        Small(d);
+    }
+    // The hour without a leading zero, minutes and seconds as stored.
+    void WriteTime(const char* s, int h) {
+        Small(h);
+        std::memcpy(buf_ + n_, s + 2, 6);
+        n_ += 6;
+    }
+    void Small(int v) {
+        if (v >= 10) buf_[n_++] = char('0' + v / 10);
+        buf_[n_++] = char('0' + v % 10);
+    }
+    char buf_[24];
     int n_ = 0;
 };
 
@@ -255,23 +337,44 @@ class DateReader {
 
 // One field of the current record into cell (j, r). Date and text columns are text columns as a
 // whole (set once per column), so their cells carry no settings of their own.
-void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, DateWriter& dates) {
+// Numbers and texts go over as SQLite holds them (texts in their UTF-8 bytes) where it holds
+// them so; anything else takes the field's own conversions.
+struct DateWriters {
+    StoredDateWriter stored;
+    DateWriter values;
+};
+
+void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, DateWriters& dates) {
     switch (carry) {
         case Carry::Number: {
+            double number = 0;
+            if (f.StoredNumber(&number)) {
+                cell.SetCellValue(j, r, number);
+                return;
+            }
             // A number without value leaves the cell empty.
             const QVariant v = f.Value();
             if (v.isValid()) cell.SetCellValue(j, r, v.toDouble());
             return;
         }
         case Carry::Date: {
+            QByteArrayView stored, general;
+            if (f.StoredUtf8(&stored) && dates.stored.Of(stored, &general)) {
+                cell.SetCellTextUtf8(j, r, general);
+                return;
+            }
             // Text() of an empty field throws the layer's description: such a field has no text.
             const QVariant v = f.Value();
-            cell.SetCellText(j, r, v.isValid() ? dates.Of(v) : f.Text());
+            if (dates.values.Of(v, &general)) cell.SetCellTextUtf8(j, r, general);
+            else cell.SetCellText(j, r, v.isValid() ? ui::GeneralForm(v) : f.Text());
             return;
         }
-        case Carry::Text:
-            cell.SetCellText(j, r, f.Text());
+        case Carry::Text: {
+            QByteArrayView stored;
+            if (f.StoredUtf8(&stored)) cell.SetCellTextUtf8(j, r, stored);
+            else cell.SetCellText(j, r, f.Text());
             return;
+        }
         case Carry::Nothing:
             return;
     }
@@ -512,7 +615,7 @@ void FormDRDC::BackupTables() {
             // Filling the sheets and writing the file take about as long as each other.
             ui::Progress progress(kBackingUp, 2 * total, this);
             NewWorkGrid();
-            DateWriter dates;
+            DateWriters dates;
             for (int k = 0; k < int(TableList.size()); ++k) {
                 const QString name = TableList[k];
                 if (name.isEmpty()) break;

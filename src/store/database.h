@@ -1,6 +1,7 @@
 // The database layer: SQLite behind the vocabulary of a desktop database's data-access objects.
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -66,6 +67,12 @@ public:
     // The value as text: dates yyyy-MM-dd, times HH:mm:ss, both yyyy-MM-dd HH:mm:ss,
     // numbers in decimal. A Null is an error with a clear description.
     QString Text() const;
+    // The stored value as it is, for readers of whole tables that copy it elsewhere: a text as
+    // SQLite's UTF-8 bytes (valid until the recordset moves on), a whole or fractional number as
+    // a double. False when the current row holds anything else there (Null, another kind), and
+    // while adding or editing.
+    bool StoredUtf8(QByteArrayView* bytes) const;
+    bool StoredNumber(double* value) const;
     // Assignment with the engine's conversions; only between AddNew/Edit and Update.
     // Date/Time: QDate/QTime/QDateTime (one at midnight stores the date, one on 1899-12-30 the
     // time), texts by ToDate/ToTime (a date-only text stores a date, a time-only text a time). Integer (-32768..32767), Long (32 bits):

@@ -611,6 +611,25 @@ QString Field::Text() const {
     return StoredText(v);
 }
 
+bool Field::StoredUtf8(QByteArrayView* bytes) const {
+    const RecordsetData& d = *owner_;
+    if (d.mode != RecordsetData::Mode::None || !d.HasCurrent()) return false;
+    const RecordsetData::View c = d.ViewAt(d.pos, index_);
+    if (c.kind != Cell::Text) return false;
+    *bytes = QByteArrayView(c.bytes, c.size);
+    return true;
+}
+
+bool Field::StoredNumber(double* value) const {
+    const RecordsetData& d = *owner_;
+    if (d.mode != RecordsetData::Mode::None || !d.HasCurrent()) return false;
+    const RecordsetData::View c = d.ViewAt(d.pos, index_);
+    if (c.kind == Cell::Integer) *value = double(c.i);
+    else if (c.kind == Cell::Float) *value = c.f;
+    else return false;
+    return true;
+}
+
 Field& Field::operator=(const Field& other) {
     const QVariant value = other.Value();
     return *this = value;
