@@ -449,12 +449,22 @@ QVariant Cell::GetCellValue(int col, int row) const {
 }
 
 Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* value) const {
+    return GetCellContent(col, row, text, value, nullptr);
+}
+
+Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* value, QByteArrayView* utf8) const {
     d_->view->CommitOpenEditor();
     const CellData* c = d_->S().At(col, row);
     if (!c || c->kind == Kind::Empty) return Content::None;
     if (c->kind == Kind::Value) {
         *value = c->value;
         return Content::Value;
+    }
+    if (utf8) {
+        const QByteArray* bytes = c->text.Utf8();
+        // constData() is never null, also for an empty text.
+        *utf8 = bytes ? QByteArrayView(bytes->constData(), bytes->size()) : QByteArrayView();
+        if (bytes) return Content::Text;
     }
     *text = c->text.Text();
     return Content::Text;

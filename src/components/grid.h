@@ -128,6 +128,10 @@ public:
     // cell or the number of a value cell (the other is left as it was).
     enum class Content { None, Text, Value };  // None: never written
     Content GetCellContent(int col, int row, QString* text, double* value) const;
+    // The same for readers that pass texts on as UTF-8: a text held as UTF-8 (given so, or read
+    // from a grid file) comes as its bytes in utf8, valid while the grid's contents stay, and
+    // text is left as it was; any other text comes in text with utf8 made null.
+    Content GetCellContent(int col, int row, QString* text, double* value, QByteArrayView* utf8) const;
     void SetCellTag(int col, int row, const QString& tag);
     QString GetCellTag(int col, int row) const;  // empty when none
     void SetCellType(int col, int row, int type);  // 1 = text

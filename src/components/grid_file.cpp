@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace ui::grid {
 
@@ -52,7 +53,7 @@ const char16_t* Plain(const char16_t* u, const char16_t* end) {
 }
 
 // The same for UTF-8: the first byte from p on that is a control character, a quote or a
-// backslash. Sixteen bytes at a time where the processor can.
+// backslash. Sixteen bytes at a time where the processor can, then eight in a word.
 const char* PlainUtf8(const char* p, const char* end) {
 #ifdef __SSE2__
     const __m128i below = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"');
@@ -65,6 +66,22 @@ const char* PlainUtf8(const char* p, const char* end) {
         if (_mm_movemask_epi8(hit)) break;
     }
 #endif
+    // Whether a word holds a byte below 0x20, a quote or a backslash (exact as a yes or no).
+    constexpr quint64 kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto any = [](quint64 x) {
+        const quint64 q = x ^ (kOnes * '"'), b = x ^ (kOnes * '\\');
+        return (((x - kOnes * 0x20) & ~x) | ((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh;
+    };
+    quint64 word;
+    for (; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (any(word)) break;
+    }
+    if (end - p < 8) {
+        word = kOnes * 'a';  // the rest of a short tail, filled with a plain byte
+        std::memcpy(&word, p, size_t(end - p));
+        if (!any(word)) return end;
+    }
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c == '"' || c == '\\') break;
@@ -395,8 +412,9 @@ class Reader;
 // cells of the sheets go straight into cell records; everything else becomes QJsonValues.
 class Json {
 public:
-    Json(const QByteArray& bytes, const Reader& reader)
-        : begin_(bytes.constData()), p_(begin_), end_(begin_ + bytes.size()), reader_(reader) {}
+    // Texts of cells that need no decoding go into slab as their bytes.
+    Json(const QByteArray& bytes, const Reader& reader, Utf8Slab& slab)
+        : begin_(bytes.constData()), p_(begin_), end_(begin_ + bytes.size()), reader_(reader), slab_(slab) {}
 
     QJsonObject Root(std::vector<ParsedSheet>& sheets);
 
@@ -434,6 +452,7 @@ private:
         p_ += n;
     }
     QString Str();
+    bool PlainStr(CellString* out);
     double Num();
     double NumAs(const QString& what) {
         if (!AtNumber()) Mistyped(what, QStringLiteral("数字"));
@@ -452,6 +471,8 @@ private:
     const char* p_;
     const char* end_;
     const Reader& reader_;
+    Utf8Slab& slab_;
+    std::string scratch_;  // a text with escapes, undone
     double version_ = 0;  // as far as read; the cells' form depends on it
 };
 
@@ -561,6 +582,47 @@ QString Json::Str() {
     return out;
 }
 
+// A cell's text kept as UTF-8 bytes when it is plain UTF-8 once the one-letter escapes are undone
+// (as \r in texts of several lines); false, nothing read, for any other (a \u escape, a control
+// character, a text cut short), which Str() decodes or refuses.
+bool Json::PlainStr(CellString* out) {
+    if (Peek() != '"') return false;
+    const char* const start = p_ + 1;
+    const char* q = PlainUtf8(start, end_);
+    if (q == end_) return false;
+    if (*q == '"') {
+        if (!IsPlainUtf8(start, q - start)) return false;
+        out->SetUtf8(slab_.Copy(QByteArrayView(start, q - start)));
+        p_ = q + 1;
+        return true;
+    }
+    std::string& text = scratch_;
+    text.assign(start, q);
+    while (q < end_ && *q == '\\') {
+        if (end_ - q < 2) return false;
+        char c;
+        switch (q[1]) {
+        case '"': c = '"'; break;
+        case '\\': c = '\\'; break;
+        case '/': c = '/'; break;
+        case 'b': c = '\b'; break;
+        case 'f': c = '\f'; break;
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        case 't': c = '\t'; break;
+        default: return false;
+        }
+        text.push_back(c);
+        const char* const run = q + 2;
+        q = PlainUtf8(run, end_);
+        text.append(run, q);
+    }
+    if (q == end_ || *q != '"' || !IsPlainUtf8(text.data(), qsizetype(text.size()))) return false;
+    out->SetUtf8(slab_.Copy(QByteArrayView(text.data(), qsizetype(text.size()))));
+    p_ = q + 1;
+    return true;
+}
+
 // JSON's grammar exactly: no leading zeros, no plus sign, digits on both sides of the point.
 double Json::Num() {
     Ws();
@@ -631,7 +693,7 @@ CellData Json::CellValue() {
     case 'n': Literal("null"); return c;
     case '"':
         c.kind = Kind::Text;
-        c.text = Str();
+        if (!PlainStr(&c.text)) c.text = Str();
         c.fmt = kColumnPlain;
         return c;
     case '{': break;
@@ -648,7 +710,7 @@ CellData Json::CellValue() {
         Need(':');
         if (key == u"t") {
             c.kind = Kind::Text;
-            c.text = StrAs(QStringLiteral("单元格的文字"));
+            if (!PlainStr(&c.text)) c.text = StrAs(QStringLiteral("单元格的文字"));
         } else if (key == u"v") {
             c.kind = Kind::Value;
             c.value = NumAs(QStringLiteral("单元格的数值"));
@@ -951,7 +1013,8 @@ public:
     }
 
     Workbook Read(const QByteArray& bytes) const {
-        Json json(bytes, *this);
+        Utf8Slab texts;
+        Json json(bytes, *this, texts);
         std::vector<ParsedSheet> parsed;
         const QJsonObject root = json.Root(parsed);
         if (root.value(u"format").toString() != QLatin1String(kFormatTag))
@@ -961,6 +1024,7 @@ public:
             Bad(QStringLiteral("版本 %1 不受支持").arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("（无）")));
 
         Workbook wb;
+        wb.utf8 = std::move(texts);
         std::vector<quint32> styles;
         for (const QJsonValue& sv : Arr(root.value(u"styles"), QStringLiteral("样式表"))) {
             const QString w = QStringLiteral("样式 %1 ").arg(styles.size());

@@ -122,17 +122,23 @@ std::vector<Carry> CarriesOf(store::Recordset& rs) {
     return out;
 }
 
-// One cell of the workbook as a restore reads it: no variant per cell.
+// One cell of the workbook as a restore reads it: no variant per cell, and a text the grid holds
+// as UTF-8 left in its bytes.
 struct Content {
     ui::Cell::Content kind = ui::Cell::Content::None;
     QString text;
+    QByteArrayView utf8;  // not null: the text is these bytes
     double value = 0;
 
-    void Read(const ui::Cell& cell, int col, int row) { kind = cell.GetCellContent(col, row, &text, &value); }
+    void Read(const ui::Cell& cell, int col, int row) {
+        kind = cell.GetCellContent(col, row, &text, &value, &utf8);
+    }
+    bool IsUtf8() const { return kind == ui::Cell::Content::Text && !utf8.isNull(); }
+    bool IsEmptyText() const { return IsUtf8() ? utf8.isEmpty() : text.isEmpty(); }
     // The content taken as text: numbers as the system writes them, nothing as an empty text.
     QString Text() const {
         switch (kind) {
-            case ui::Cell::Content::Text: return text;
+            case ui::Cell::Content::Text: return IsUtf8() ? QString::fromUtf8(utf8) : text;
             case ui::Cell::Content::Value: return ui::NumberText(value);
             default: return QString();
         }
@@ -283,27 +289,34 @@ class StoredDateWriter {
 };
 
 // Reads back exactly what DateWriter writes (yyyy-M-d, H:mm:ss, or both with one blank) without
-// the general text parser; false for anything else, which then takes the field's own conversion.
+// the general text parser, from a QString or from UTF-8; false for anything else, which then
+// takes the field's own conversion.
 class DateReader {
   public:
     bool Of(const QString& text, QVariant* out) {
-        s_ = text.constData();
-        end_ = s_ + text.size();
+        return Of(reinterpret_cast<const char16_t*>(text.constData()), text.size(), out);
+    }
+    bool Of(QByteArrayView utf8, QVariant* out) { return Of(utf8.data(), utf8.size(), out); }
+
+  private:
+    template <class Ch>
+    bool Of(const Ch* text, qsizetype size, QVariant* out) {
+        Scan<Ch> s{text, text + size};
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-        const bool hasDate = Number(&y, 4, 4) && Take(u'-') && Number(&mo, 1, 2) && Take(u'-') &&
-                             Number(&d, 1, 2);
+        const bool hasDate = s.Number(&y, 4, 4) && s.Take('-') && s.Number(&mo, 1, 2) && s.Take('-') &&
+                             s.Number(&d, 1, 2);
         if (hasDate) {
-            if (s_ == end_) {
+            if (s.p == s.end) {
                 if (!QDate::isValid(y, mo, d)) return false;
                 *out = QDate(y, mo, d);
                 return true;
             }
-            if (!Take(u' ')) return false;
+            if (!s.Take(' ')) return false;
         } else {
-            s_ = text.constData();
+            s.p = text;
         }
-        if (!(Number(&h, 1, 2) && Take(u':') && Number(&mi, 2, 2) && Take(u':') &&
-              Number(&se, 2, 2) && s_ == end_))
+        if (!(s.Number(&h, 1, 2) && s.Take(':') && s.Number(&mi, 2, 2) && s.Take(':') &&
+              s.Number(&se, 2, 2) && s.p == s.end))
             return false;
         if (!QTime::isValid(h, mi, se)) return false;
         if (!hasDate) {
@@ -314,25 +327,27 @@ class DateReader {
         *out = QDateTime(QDate(y, mo, d), QTime(h, mi, se));
         return true;
     }
-
-  private:
-    bool Take(char16_t c) {
-        if (s_ == end_ || s_->unicode() != c) return false;
-        ++s_;
-        return true;
-    }
-    bool Number(int* value, int least, int most) {
-        int k = 0;
-        *value = 0;
-        while (s_ != end_ && k < most && s_->unicode() >= u'0' && s_->unicode() <= u'9') {
-            *value = *value * 10 + (s_->unicode() - u'0');
-            ++s_;
-            ++k;
+    template <class Ch>
+    struct Scan {
+        const Ch* p;
+        const Ch* end;
+        static bool Digit(Ch c) { return c >= Ch('0') && c <= Ch('9'); }
+        bool Take(char c) {
+            if (p == end || *p != Ch(c)) return false;
+            ++p;
+            return true;
         }
-        return k >= least && (s_ == end_ || s_->unicode() < u'0' || s_->unicode() > u'9');
-    }
-    const QChar* s_ = nullptr;
-    const QChar* end_ = nullptr;
+        bool Number(int* value, int least, int most) {
+            int k = 0;
+            *value = 0;
+            while (p != end && k < most && Digit(*p)) {
+                *value = *value * 10 + int(*p - Ch('0'));
+                ++p;
+                ++k;
+            }
+            return k >= least && (p == end || !Digit(*p));
+        }
+    };
 };
 
 // One field of the current record into cell (j, r). Date and text columns are text columns as a
@@ -387,7 +402,7 @@ bool IsMissing(Carry carry, const Content& content) {
     switch (carry) {
         case Carry::Date:
             return content.kind == ui::Cell::Content::None ||
-                   (content.kind == ui::Cell::Content::Text && content.text.isEmpty());
+                   (content.kind == ui::Cell::Content::Text && content.IsEmptyText());
         case Carry::Text:
             return content.kind == ui::Cell::Content::None;
         default:
@@ -414,13 +429,19 @@ void RestoreField(store::Field f, Carry carry, const Content& content, DateReade
             return;
         }
         case Carry::Date: {
-            const QString text = content.Text();
             QVariant value;
+            if (content.IsUtf8()) {
+                f.SetValue(dates.Of(content.utf8, &value) ? value : QVariant(content.Text()));
+                return;
+            }
+            const QString text = content.Text();
             f.SetValue(dates.Of(text, &value) ? value : QVariant(text));
             return;
         }
         case Carry::Text:
-            f.SetValue(content.Text());
+            // The grid holds only valid UTF-8 in bytes.
+            if (content.IsUtf8()) f.SetUtf8(content.utf8);
+            else f.SetValue(content.Text());
             return;
         case Carry::Nothing:
             return;

@@ -81,6 +81,10 @@ public:
     // outside the Basic Multilingual Plane is one, as the text boxes count). Errors name the field
     // and quote at most a short prefix of the value.
     Field& operator=(const QVariant& value);
+    // The same as assigning QString::fromUtf8(utf8), for bytes that are valid UTF-8 (no invalid,
+    // overlong or surrogate sequence, no byte-order mark in front): a text or memo field takes
+    // the bytes as they are, without a QString between; other kinds convert as above.
+    void SetUtf8(QByteArrayView utf8);
     // Assigns the other field's value, as the engine's default property does.
     Field& operator=(const Field& other);
     Field(const Field&) = default;

@@ -313,6 +313,35 @@ TEST_F(GridFile, TextsGivenAsUtf8AreTheTextsTheirBytesDecodeTo) {
     }
 }
 
+// A file's texts, bare and in cell objects, with and without escapes, read as JSON has them.
+TEST_F(GridFile, TextsOfAFileReadAsJsonHasThem) {
+    const QByteArray strings[] = {
+        R"("")", R"("plain")", R"("中文\r第二行")", R"("\"\\\/\b\f\n\r\t")", R"("a\u0001b\u4e2d")",
+        R"("\ud83d\ude00 pair")", R"("lone \ud800")", "\"\xEF\xBB\xBFmark in front\"", "\"\xF0\x9F\x98\x80\"",
+        R"("longer than sixteen bytes, then \n an escape")",
+    };
+    QByteArray cells, objects;
+    for (const QByteArray& t : strings) {
+        cells += (cells.isEmpty() ? "" : ",") + t;
+        objects += (objects.isEmpty() ? "" : ",") + ("{\"t\":" + t + "}");
+    }
+    const int n = int(std::size(strings));
+    WriteAll(Path("t.DKW"), R"({"format":"qinghe-grid","version":2,"currentSheet":0,)"
+                            R"("print":{"orientation":"portrait","margins":[15,15,15,15]},"sheets":[)"
+                            R"({"name":"S","cols":)" + QByteArray::number(n) + R"(,"rows":2,"defaultRowHeight":22,)"
+                            R"("defaultColWidth":80,"font":{"size":8,"bold":false,"face":"a"},"columns":[],)"
+                            R"("rowHeights":[],"frames":[],"cells":[[)" + cells + "],[" + objects + R"(]]}],"styles":[{}]})");
+    Cell g;
+    g.LoadGridFile(Path("t.DKW"));
+    for (int i = 0; i < n; ++i) {
+        QString json = QJsonDocument::fromJson("[" + strings[i] + "]").array().at(0).toString();
+        // QJsonDocument drops a byte-order mark that starts a string; it is a character there.
+        if (strings[i].startsWith("\"\xEF\xBB\xBF")) json.prepend(QChar(0xFEFF));
+        EXPECT_EQ(g.GetCellText(i, 0), json) << i;
+        EXPECT_EQ(g.GetCellText(i, 1), json) << i;
+    }
+}
+
 // Text cells that all carry one setting, as the backup writes them, are written bare.
 TEST_F(GridFile, CellsWithTheirColumnsCommonSettingAreWrittenBare) {
     Cell g;

@@ -729,6 +729,50 @@ TEST_F(StoreTest, AnAddedRowShowsWhatTheTableHolds) {
     }
 }
 
+// A text assigned as UTF-8 is the text assigned as the QString of those bytes: the same value
+// while editing, the same stored bytes and kind, the same refusal when too long (characters
+// counted, one outside the BMP as one), the same conversion in a field of another kind; also
+// where the table's defaults make the store read the row back. The stored value reads back as
+// it is through StoredUtf8 and StoredNumber.
+TEST_F(StoreTest, ATextAssignedAsUtf8IsTheTextOfItsBytes) {
+    db_.Execute("CREATE TABLE Z (t TEXT(3), m MEMO, n LONG, x NUMERIC, k TEXT DEFAULT 'std')");
+    struct Case {
+        const char* field;
+        QByteArray bytes;
+    };
+    const QList<Case> cases = {
+        {"t", "abc"}, {"t", "\xF0\xA0\x80\x80\xE5\x90\x8D!"}, {"t", "abcd"}, {"t", ""},
+        {"m", QByteArray("quote\" nul\0", 10)}, {"m", QByteArray(5000, 'm')}, {"n", "12"}, {"n", "x"},
+        {"x", "007"}, {"k", "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + (": " + c.bytes.left(20).toStdString()));
+        QList<QVariant> runs[2];  // what each way shows: the error, the values, the stored row
+        for (int way = 0; way < 2; ++way) {
+            QList<QVariant>& seen = runs[way];
+            Recordset rs = db_.OpenTable("Z");
+            rs.AddNew();
+            const QString e = ErrorOf([&] {
+                if (way == 0) rs.Fields(c.field).SetUtf8(c.bytes);
+                else rs.Fields(c.field) = QString::fromUtf8(c.bytes);
+            });
+            seen << e;
+            if (!e.isEmpty()) continue;
+            seen << rs.Fields(c.field).Value();
+            rs.Update();
+            rs.MoveLast();
+            seen << rs.Fields(c.field).Value();
+            Recordset fresh = db_.OpenRecordset("SELECT typeof(" + QString(c.field) + "), " + c.field + " FROM Z ORDER BY rowid DESC");
+            seen << fresh.Fields(0).Value() << fresh.Fields(1).Value();
+            QByteArrayView raw;
+            double number = 0;
+            if (fresh.Fields(1).StoredUtf8(&raw)) seen << raw.toByteArray();
+            if (fresh.Fields(1).StoredNumber(&number)) seen << number;
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
 // Inside a transaction a recordset reads its first row at once and the rest when it needs them;
 // what it shows is still the rows as they were when it opened.
 TEST_F(StoreTest, ARecordsetInsideATransactionKeepsTheRowsItOpenedOn) {
