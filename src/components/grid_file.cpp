@@ -52,6 +52,14 @@ const char16_t* Plain(const char16_t* u, const char16_t* end) {
     return u;
 }
 
+constexpr quint64 kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+// Whether a word holds a byte below 0x20, a quote or a backslash (exact as a yes or no).
+inline quint64 NeedsEscape(quint64 x) {
+    const quint64 q = x ^ (kOnes * '"'), b = x ^ (kOnes * '\\');
+    return (((x - kOnes * 0x20) & ~x) | ((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh;
+}
+
 // The same for UTF-8: the first byte from p on that is a control character, a quote or a
 // backslash. Sixteen bytes at a time where the processor can, then eight in a word.
 const char* PlainUtf8(const char* p, const char* end) {
@@ -66,21 +74,15 @@ const char* PlainUtf8(const char* p, const char* end) {
         if (_mm_movemask_epi8(hit)) break;
     }
 #endif
-    // Whether a word holds a byte below 0x20, a quote or a backslash (exact as a yes or no).
-    constexpr quint64 kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    auto any = [](quint64 x) {
-        const quint64 q = x ^ (kOnes * '"'), b = x ^ (kOnes * '\\');
-        return (((x - kOnes * 0x20) & ~x) | ((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh;
-    };
     quint64 word;
     for (; end - p >= 8; p += 8) {
         std::memcpy(&word, p, 8);
-        if (any(word)) break;
+        if (NeedsEscape(word)) break;
     }
     if (end - p < 8) {
         word = kOnes * 'a';  // the rest of a short tail, filled with a plain byte
         std::memcpy(&word, p, size_t(end - p));
-        if (!any(word)) return end;
+        if (!NeedsEscape(word)) return end;
     }
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
@@ -582,20 +584,48 @@ QString Json::Str() {
     return out;
 }
 
+// As PlainUtf8, checking on the way that the bytes before the one found are UTF-8 as
+// IsPlainUtf8 wants it (all but the byte-order mark in front): nullptr where they are not.
+const char* PlainCheckedUtf8(const char* from, const char* to) {
+    const auto* p = reinterpret_cast<const unsigned char*>(from);
+    const auto* const end = reinterpret_cast<const unsigned char*>(to);
+    while (p < end) {
+        if (*p < 0x80) {
+            // Eight ASCII bytes at a time, where ASCII begins.
+            if (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if (((word & kHigh) | NeedsEscape(word)) == 0) {
+                    p += 8;
+                    continue;
+                }
+            }
+            if (*p < 0x20 || *p == '"' || *p == '\\') break;
+            ++p;
+            continue;
+        }
+        const int n = Utf8SequenceAt(p, end);
+        if (n == 0) return nullptr;
+        p += n;
+    }
+    return reinterpret_cast<const char*>(p);
+}
+
 // A cell's text kept as UTF-8 bytes when it is plain UTF-8 once the one-letter escapes are undone
 // (as \r in texts of several lines); false, nothing read, for any other (a \u escape, a control
 // character, a text cut short), which Str() decodes or refuses.
 bool Json::PlainStr(CellString* out) {
     if (Peek() != '"') return false;
     const char* const start = p_ + 1;
-    const char* q = PlainUtf8(start, end_);
-    if (q == end_) return false;
+    if (end_ - start >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0) return false;  // kept as U+FEFF
+    const char* q = PlainCheckedUtf8(start, end_);
+    if (!q || q == end_) return false;
     if (*q == '"') {
-        if (!IsPlainUtf8(start, q - start)) return false;
         out->SetUtf8(slab_.Copy(QByteArrayView(start, q - start)));
         p_ = q + 1;
         return true;
     }
+    // The escapes give ASCII, so the runs between them checked one by one make plain UTF-8.
     std::string& text = scratch_;
     text.assign(start, q);
     while (q < end_ && *q == '\\') {
@@ -614,10 +644,11 @@ bool Json::PlainStr(CellString* out) {
         }
         text.push_back(c);
         const char* const run = q + 2;
-        q = PlainUtf8(run, end_);
+        q = PlainCheckedUtf8(run, end_);
+        if (!q) return false;
         text.append(run, q);
     }
-    if (q == end_ || *q != '"' || !IsPlainUtf8(text.data(), qsizetype(text.size()))) return false;
+    if (q == end_ || *q != '"') return false;
     out->SetUtf8(slab_.Copy(QByteArrayView(text.data(), qsizetype(text.size()))));
     p_ = q + 1;
     return true;
@@ -993,7 +1024,10 @@ public:
         for (const auto& [c, f] : plain) plainOf[size_t(c)] = f;
         s.rows.Reserve(raw->size());
         for (RawRow& rr : *raw) {
-            const int r = int(Int(QJsonValue(double(rr.row)), 0, qint64(rows) - 1, w + QStringLiteral("单元格的行号")));
+            // The check's description is made only for a row out of range: this runs for every row.
+            const int r = rr.row >= 0 && rr.row < rows
+                              ? int(rr.row)
+                              : int(Int(QJsonValue(double(rr.row)), 0, qint64(rows) - 1, w + QStringLiteral("单元格的行号")));
             if (qsizetype(rr.cells.size()) > cols)
                 Bad(w + QStringLiteral("第 %1 行的单元格多于列数 %2").arg(r + 1).arg(cols));
             for (size_t i = 0; i < rr.cells.size(); ++i) {

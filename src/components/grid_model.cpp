@@ -47,40 +47,22 @@ bool IsPlainUtf8(const char* bytes, qsizetype size) {
     const auto* const end = p + size;
     if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
     while (p < end) {
-        // Eight ASCII bytes at a time.
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
+        if (*p < 0x80) {
+            // Eight ASCII bytes at a time, where ASCII begins.
+            if (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    p += 8;
+                    continue;
+                }
             }
-        }
-        const unsigned char b = *p;
-        if (b < 0x80) {
             ++p;
             continue;
         }
-        int n;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            n = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            n = 2;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            n = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= n) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (int i = 2; i <= n; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += n + 1;
+        const int n = Utf8SequenceAt(p, end);
+        if (n == 0) return false;
+        p += n;
     }
     return true;
 }

@@ -112,6 +112,34 @@ private:
     mutable std::variant<QString, QByteArray> v_;
 };
 
+// The length (2 to 4) of the UTF-8 sequence that starts with the byte at p (0x80 or more) and
+// ends before end, or 0 when it is not a valid one: overlong, a surrogate, past U+10FFFF, cut.
+inline int Utf8SequenceAt(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b = *p;
+    // Most Chinese text: three bytes with a lead other than E0 and ED, which take no extra limits.
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p > 2 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        return 3;
+    int n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 2;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 3;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (end - p <= n || p[1] < lo || p[1] > hi) return 0;
+    for (int i = 2; i <= n; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return n + 1;
+}
+
 // Whether bytes are UTF-8 that QString::fromUtf8 decodes without change or loss: no invalid,
 // overlong or surrogate sequence, nothing past U+10FFFF, and no byte-order mark in front (the
 // decoder drops it).
