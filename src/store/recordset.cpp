@@ -678,7 +678,8 @@ void Field::SetUtf8(QByteArrayView utf8) {
     u.span.at = quint32(d.arena.size());
     u.span.size = quint32(utf8.size());
     d.arena.append(utf8.data(), size_t(utf8.size()));
-    d.buffer[size_t(index_)] = QVariant();
+    QVariant& earlier = d.buffer[size_t(index_)];
+    if (earlier.isValid()) earlier = QVariant();
     d.dirty[size_t(index_)] = true;
 }
 
@@ -827,7 +828,13 @@ void Recordset::AddNew() {
     if (!d.Updatable()) Fail(ReadOnly());
     d.ReadRest();  // the new row joins the set at its end
     d.mode = RecordsetData::Mode::Adding;
-    d.buffer.assign(size_t(d.Count()), QVariant());
+    // Rows are added one after the other: the buffer of the last one is emptied where it holds a value.
+    if (d.buffer.size() == size_t(d.Count())) {
+        for (QVariant& v : d.buffer)
+            if (v.isValid()) v = QVariant();
+    } else {
+        d.buffer.assign(size_t(d.Count()), QVariant());
+    }
     d.ClearAssigned();
 }
 
