@@ -470,6 +470,21 @@ Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* valu
     return Content::Text;
 }
 
+int Cell::FirstRowWithoutContent(int col, bool emptyText) const {
+    d_->view->CommitOpenEditor();
+    const Sheet& s = d_->S();
+    const int rows = s.RowCount();
+    if (col < 0 || col >= s.cols) return rows > 0 ? 0 : -1;
+    int next = 0;  // rows are stored in order; one that is not stored holds nothing
+    for (const RowStore::Entry& e : s.rows.Stored()) {
+        if (e.index != next || col >= int(e.row.cells.size())) return next;
+        const CellData& c = e.row.cells[size_t(col)];
+        if (c.kind == Kind::Empty || (emptyText && c.kind == Kind::Text && c.text.isEmpty())) return next;
+        ++next;
+    }
+    return next < rows ? next : -1;
+}
+
 QString Cell::GetCellText(int col, int row) const {
     d_->view->CommitOpenEditor();
     const CellData* c = d_->S().At(col, row);

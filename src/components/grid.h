@@ -132,6 +132,10 @@ public:
     // from a grid file) comes as its bytes in utf8, valid while the grid's contents stay, and
     // text is left as it was; any other text comes in text with utf8 made null.
     Content GetCellContent(int col, int row, QString* text, double* value, QByteArrayView* utf8) const;
+    // The first row of the current sheet whose cell in column col holds nothing (never written;
+    // with emptyText also an empty text), or -1 when every row holds something there: the check
+    // of a whole column without reading its cells one by one.
+    int FirstRowWithoutContent(int col, bool emptyText) const;
     void SetCellTag(int col, int row, const QString& tag);
     QString GetCellTag(int col, int row) const;  // empty when none
     void SetCellType(int col, int row, int type);  // 1 = text

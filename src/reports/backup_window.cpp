@@ -134,7 +134,6 @@ struct Content {
         kind = cell.GetCellContent(col, row, &text, &value, &utf8);
     }
     bool IsUtf8() const { return kind == ui::Cell::Content::Text && !utf8.isNull(); }
-    bool IsEmptyText() const { return IsUtf8() ? utf8.isEmpty() : text.isEmpty(); }
     // The content taken as text: numbers as the system writes them, nothing as an empty text.
     QString Text() const {
         switch (kind) {
@@ -392,21 +391,6 @@ void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, Date
         }
         case Carry::Nothing:
             return;
-    }
-}
-
-// A cell that a backup always fills and that would leave its field without value: any field of
-// the program's tables that is not a number can hold no Null. A text field takes an empty text as
-// it is, so empty requirements and memos come back as the empty texts they were.
-bool IsMissing(Carry carry, const Content& content) {
-    switch (carry) {
-        case Carry::Date:
-            return content.kind == ui::Cell::Content::None ||
-                   (content.kind == ui::Cell::Content::Text && content.IsEmptyText());
-        case Carry::Text:
-            return content.kind == ui::Cell::Content::None;
-        default:
-            return false;
     }
 }
 
@@ -752,15 +736,18 @@ void FormDRDC::CheckSheet(int k, const QString& name, store::Recordset& fields) 
     Cell1->SetCurrentSheet(k);
     if (Cell1->Cols() != fields.FieldCount())
         Refuse(kWrongColumns.arg(name).arg(Cell1->Cols()).arg(fields.FieldCount()));
+    // A cell that a backup always fills and that would leave its field without value: any field
+    // of the program's tables that is not a number can hold no Null. A date cell with an empty
+    // text is missing; a text field takes an empty text as it is, so empty requirements and memos
+    // come back as the empty texts they were. The first missing cell in row order is named.
     const std::vector<Carry> carries = CarriesOf(fields);
-    std::vector<int> needed;  // the columns that must hold something
-    for (int j = 0; j < int(carries.size()); ++j)
-        if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text) needed.push_back(j);
-    Content content;
-    for (int r = 0; r < Cell1->Rows(); ++r)
-        for (const int j : needed) {
-            content.Read(*Cell1, j, r);
-            if (IsMissing(carries[size_t(j)], content))
-                Refuse(kMissingCell.arg(name).arg(r + 1).arg(fields.Fields(j).Name()));
-        }
+    int missingRow = -1, missingCol = -1;
+    for (int j = 0; j < int(carries.size()); ++j) {
+        const Carry carry = carries[size_t(j)];
+        if (carry != Carry::Date && carry != Carry::Text) continue;
+        const int r = Cell1->FirstRowWithoutContent(j, carry == Carry::Date);
+        if (r >= 0 && (missingRow < 0 || r < missingRow)) missingRow = r, missingCol = j;
+    }
+    if (missingRow >= 0)
+        Refuse(kMissingCell.arg(name).arg(missingRow + 1).arg(fields.Fields(missingCol).Name()));
 }
