@@ -399,11 +399,12 @@ void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, Date
 void RestoreField(store::Field f, Carry carry, const Content& content, DateReader& dates) {
     switch (carry) {
         case Carry::Number: {
-            // A whole value below 1e15 is its own leading numeric value; others go through text.
+            // A whole value below 1e15 is its own leading numeric value, given as the whole
+            // number it is (number fields take whole numbers); others go through text.
             if (content.kind == ui::Cell::Content::Value) {
                 const double v = content.value;
                 if (v == std::floor(v) && std::fabs(v) < 1e15) {
-                    f.SetValue(v);
+                    f.SetValue(qint64(v));
                     return;
                 }
             }
