@@ -414,7 +414,8 @@ class Reader;
 // cells of the sheets go straight into cell records; everything else becomes QJsonValues.
 class Json {
 public:
-    // Texts of cells that need no decoding go into slab as their bytes.
+    // Texts of cells that need no decoding are kept as their bytes: in the file's bytes, which
+    // the slab keeps, or (undone escapes) in the slab.
     Json(const QByteArray& bytes, const Reader& reader, Utf8Slab& slab)
         : begin_(bytes.constData()), p_(begin_), end_(begin_ + bytes.size()), reader_(reader), slab_(slab) {}
 
@@ -621,7 +622,7 @@ bool Json::PlainStr(CellString* out) {
     const char* q = PlainCheckedUtf8(start, end_);
     if (!q || q == end_) return false;
     if (*q == '"') {
-        out->SetUtf8(slab_.Copy(QByteArrayView(start, q - start)));
+        out->SetUtf8(QByteArray::fromRawData(start, q - start));  // in the file's bytes, which the slab keeps
         p_ = q + 1;
         return true;
     }
@@ -1048,6 +1049,7 @@ public:
 
     Workbook Read(const QByteArray& bytes) const {
         Utf8Slab texts;
+        texts.Keep(bytes);  // the cells' texts without escapes stay in the file's bytes
         Json json(bytes, *this, texts);
         std::vector<ParsedSheet> parsed;
         const QJsonObject root = json.Root(parsed);

@@ -68,7 +68,7 @@ bool IsPlainUtf8(const char* bytes, qsizetype size) {
 }
 
 QByteArray Utf8Slab::Copy(QByteArrayView bytes) {
-    const qsizetype need = bytes.size() + 1;
+    const qsizetype need = std::max<qsizetype>(bytes.size(), 1);  // so that an empty text too has a block
     if (need > left_) {
         // A long text gets a block of its own; the current block keeps its rest.
         const bool own = need > kBlock / 8;
@@ -76,7 +76,6 @@ QByteArray Utf8Slab::Copy(QByteArrayView bytes) {
         char* at = blocks_.back().data();
         if (own) {
             std::memcpy(at, bytes.data(), size_t(bytes.size()));
-            at[bytes.size()] = '\0';
             return QByteArray::fromRawData(at, bytes.size());
         }
         free_ = at;
@@ -84,7 +83,6 @@ QByteArray Utf8Slab::Copy(QByteArrayView bytes) {
     }
     char* at = free_;
     std::memcpy(at, bytes.data(), size_t(bytes.size()));
-    at[bytes.size()] = '\0';
     free_ += need;
     left_ -= need;
     return QByteArray::fromRawData(at, bytes.size());

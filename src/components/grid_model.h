@@ -147,7 +147,7 @@ bool IsPlainUtf8(const char* bytes, qsizetype size);
 
 // Copies of UTF-8 texts, laid one after the other into large blocks that the workbook owns: a
 // fill of many cells then costs a block now and then instead of an allocation (and reference
-// counting) for each text. The copies do not own their bytes, so a cell that leaves its workbook
+// counting) for each text. It can keep a file's bytes too, whose texts then stay where they are. The copies do not own their bytes, so a cell that leaves its workbook
 // (a copied range) takes its text as a QString. The blocks stay until the workbook goes.
 class Utf8Slab {
 public:
@@ -164,8 +164,11 @@ public:
     }
     Utf8Slab(Utf8Slab&&) noexcept = default;
     Utf8Slab& operator=(Utf8Slab&&) noexcept = default;
-    // Bytes that live as long as the slab; they end in a '\0' as any QByteArray does.
+    // Bytes that live as long as the slab.
     QByteArray Copy(QByteArrayView bytes);
+    // Keeps a whole buffer (a file's bytes) alive with the slab, so that texts inside it can be
+    // referred to where they are (QByteArray::fromRawData) instead of copied.
+    void Keep(const QByteArray& buffer) { blocks_.push_back(buffer); }
 
 private:
     static constexpr qsizetype kBlock = 256 * 1024;
