@@ -980,6 +980,11 @@ void Recordset::Update() {
                                    ? sqlite3_bind_text(stmt, at, p, int(cell.span.size), SQLITE_STATIC)
                                    : sqlite3_bind_blob(stmt, at, p, int(cell.span.size), SQLITE_STATIC);
                 if (rc != SQLITE_OK) conn->SqlFail();
+            } else if (kept && (cell.kind == Cell::Integer || cell.kind == Cell::Float)) {
+                // The number as kept, which is the value bound.
+                const int rc = cell.kind == Cell::Integer ? sqlite3_bind_int64(stmt, at, cell.i)
+                                                          : sqlite3_bind_double(stmt, at, cell.f);
+                if (rc != SQLITE_OK) conn->SqlFail();
             } else {
                 conn->BindValue(stmt, at, d.buffer[size_t(plan.bound[k])]);
             }
