@@ -466,7 +466,7 @@ private:
         return Str();
     }
     QJsonValue Value(int depth);
-    CellData CellValue();
+    void CellValue(CellData& c);  // into a fresh cell record
     std::vector<RawRow> Cells();
     ParsedSheet Sheet();
 
@@ -719,24 +719,23 @@ QJsonValue Json::Value(int depth) {
     }
 }
 
-CellData Json::CellValue() {
-    CellData c;
+void Json::CellValue(CellData& c) {
     switch (Peek()) {
-    case 'n': Literal("null"); return c;
+    case 'n': Literal("null"); return;
     case '"':
         c.kind = Kind::Text;
         if (!PlainStr(&c.text)) c.text = Str();
         c.fmt = kColumnPlain;
-        return c;
+        return;
     case '{': break;
     default:
         c.kind = Kind::Value;
         c.value = NumAs(QStringLiteral("单元格"));
         c.fmt = kColumnPlain;
-        return c;
+        return;
     }
     ++p_;
-    if (Eat('}')) return c;
+    if (Eat('}')) return;
     do {
         const QString key = Str();
         Need(':');
@@ -764,7 +763,6 @@ CellData Json::CellValue() {
         }
     } while (Eat(','));
     Need('}');
-    return c;
 }
 
 // Version 1: each row [row, cells...]. Later: rows in order, [cells...], and a number n for
@@ -795,11 +793,11 @@ std::vector<RawRow> Json::Cells() {
         if (numbered) {
             const double r = NumAs(QStringLiteral("单元格的行号"));
             row.row = (r >= 0 && r <= kMaxRows && r == std::floor(r)) ? qint64(r) : -1;
-            while (Eat(',')) row.cells.push_back(CellValue());
+            while (Eat(',')) CellValue(row.cells.emplace_back());
         } else {
             row.row = next++;
             if (!Eat(']')) {
-                do row.cells.push_back(CellValue());
+                do CellValue(row.cells.emplace_back());
                 while (Eat(','));
             } else {
                 --p_;
