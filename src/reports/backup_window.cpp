@@ -699,7 +699,7 @@ void FormDRDC::RestoreTables() {
             for (int k = 0; k < sheets; ++k) {
                 const QString name = TableList[k];
                 db.Execute(QString::fromUtf16(TableNamed(name).deleteAll));
-                store::Recordset rs = db.OpenTable(name);
+                store::Recordset rs = db.OpenForAppend(name);
                 Cell1->SetCurrentSheet(k);
                 const int rows = Cell1->Rows();
                 const std::vector<Carry>& carry = carries[size_t(k)];

@@ -181,6 +181,10 @@ public:
     Recordset OpenForwardOnly(const QString& sql, const QVariantList& params = {});
     // A whole table in its own order, with field metadata; updatable.
     Recordset OpenTable(const QString& name);
+    // The same for a caller that only adds rows (a restore): a row added through it is written
+    // as through OpenTable, with the same conversions and errors, but does not join the set, so
+    // adding many rows holds none of them in memory.
+    Recordset OpenForAppend(const QString& name);
     // A statement that changes data (DELETE); returns the rows affected. Bound parameters take
     // bool as 1/0, whole numbers, doubles, texts, QDate/QTime/QDateTime in their stored forms.
     int Execute(const QString& sql, const QVariantList& params = {});

@@ -249,6 +249,7 @@ void RecordsetData::Reset() {
     kinds.clear();
     owner = nullptr;
     forwardOnly = false;
+    appendOnly = false;
     reread.clear();
     ClearKeeping(cells, 4096);
     ClearKeeping(rowAt, 4096);
@@ -828,6 +829,7 @@ void Recordset::AddNew() {
     if (!d.Updatable()) Fail(ReadOnly());
     d.ReadRest();  // the new row joins the set at its end
     d.mode = RecordsetData::Mode::Adding;
+    d.arenaAtAddNew = d.arena.size();
     // Rows are added one after the other: the buffer of the last one is emptied where it holds a value.
     if (d.buffer.size() == size_t(d.Count())) {
         for (QVariant& v : d.buffer)
@@ -996,6 +998,12 @@ void Recordset::Update() {
         rowid = sqlite3_last_insert_rowid(conn->db);
     } else if (sqlite3_changes(conn->db) == 0) {
         Fail(QStringLiteral("不能更新：这条记录已被删除。"));
+    }
+    if (adding && d.appendOnly) {
+        // Nothing of the row stays: its bytes (texts assigned as UTF-8, kept values) go too.
+        d.arena.resize(d.arenaAtAddNew);
+        d.mode = RecordsetData::Mode::None;
+        return;
     }
 
     if (kept) {

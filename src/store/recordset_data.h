@@ -77,6 +77,8 @@ struct RecordsetData {
     int pendingHandle = -1;
     bool live = false;  // the first row is still read straight from the statement
     bool forwardOnly = false;  // moves only forward; while pending it steps its statement in place
+    bool appendOnly = false;   // rows added through it do not join it
+    size_t arenaAtAddNew = 0;  // where the bytes of the row being added begin
     int exactWrites = -1;  // whether writes can keep what they bound (-1: not asked yet)
     std::vector<WritePlan> inserts;
     std::vector<WritePlan> updates;

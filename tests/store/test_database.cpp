@@ -773,6 +773,47 @@ TEST_F(StoreTest, ATextAssignedAsUtf8IsTheTextOfItsBytes) {
     }
 }
 
+// A table opened for adding writes what OpenTable writes, with the same refusals, and holds none
+// of the rows added through it; the rows it opened on it still shows. Also for a table whose
+// rows SQLite changes as they are written (a default, a number column).
+TEST_F(StoreTest, ATableOpenedForAddingWritesAsOpenTableAndKeepsNoAddedRow) {
+    db_.Execute("CREATE TABLE Z (Id INTEGER PRIMARY KEY, t TEXT(3), d DATETIME, n LONG, k TEXT DEFAULT 'std')");
+    db_.Execute("CREATE TABLE Y (t TEXT(3), d DATETIME, n LONG)");
+    for (const char* table : {"Z", "Y"}) {
+        SCOPED_TRACE(table);
+        db_.Execute(QString("DELETE FROM %1").arg(table));
+        db_.Execute(QString("INSERT INTO %1 (t, d, n) VALUES ('old', '2026-01-01', 1)").arg(table));
+        QStringList written[2], errors[2];
+        for (int way = 0; way < 2; ++way) {
+            store::Transaction trans(db_);  // rolled back at the end: both ways start alike
+            Recordset rs = way == 0 ? db_.OpenForAppend(table) : db_.OpenTable(table);
+            for (int i = 0; i < 3; ++i) {
+                rs.AddNew();
+                rs.Fields("t").SetUtf8(QByteArray("名") + QByteArray::number(i));
+                rs.Fields("d") = QDate(2026, 3, 5 + i);
+                rs.Fields("n") = 10 + i;
+                rs.Update();
+            }
+            rs.AddNew();
+            errors[way] << ErrorOf([&] { rs.Fields("t").SetUtf8("toolong"); }) << ErrorOf([&] { rs.Fields("n") = "x"; });
+            rs.CancelUpdate();
+            if (way == 0) {
+                EXPECT_EQ(rs.RecordCount(), 1);  // the row it opened on, none of the added
+                EXPECT_EQ(rs.Fields("t").Text(), "old");
+                rs.MoveNext();
+                EXPECT_TRUE(rs.Eof());
+            }
+            rs.Close();
+            const QString k = QString(table) == "Z" ? " || ' ' || quote(k)" : "";
+            written[way] = Column(QString("SELECT t || ' ' || d || ' ' || n%1 FROM %2 ORDER BY rowid").arg(k, table));
+        }
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_EQ(written[0].size(), 4);
+        EXPECT_EQ(errors[0], errors[1]);
+        EXPECT_FALSE(errors[0][0].isEmpty());
+    }
+}
+
 // Inside a transaction a recordset reads its first row at once and the rest when it needs them;
 // what it shows is still the rows as they were when it opened.
 TEST_F(StoreTest, ARecordsetInsideATransactionKeepsTheRowsItOpenedOn) {
