@@ -420,6 +420,16 @@ void Cell::SetCellText(int col, int row, const QString& text) {
     d_->Dirty(col, row);
 }
 
+void Cell::SetCellTextUtf8(int col, int row, QByteArrayView utf8) {
+    if (row < -1) return;
+    CellData* c = d_->S().Touch(col, row);
+    if (!c) return;
+    if (IsPlainUtf8(utf8.data(), utf8.size())) c->text.SetUtf8(d_->wb.utf8.Copy(utf8));
+    else c->text = QString::fromUtf8(utf8);
+    c->kind = Kind::Text;
+    d_->Dirty(col, row);
+}
+
 void Cell::SetCellValue(int col, int row, double value) {
     if (row < -1) return;
     CellData* c = d_->S().Touch(col, row);
@@ -435,10 +445,14 @@ QVariant Cell::GetCellValue(int col, int row) const {
     const CellData* c = d_->S().At(col, row);
     if (!c || c->kind == Kind::Empty) return {};
     if (c->kind == Kind::Value) return c->value;
-    return c->text;
+    return c->text.Text();
 }
 
 Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* value) const {
+    return GetCellContent(col, row, text, value, nullptr);
+}
+
+Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* value, QByteArrayView* utf8) const {
     d_->view->CommitOpenEditor();
     const CellData* c = d_->S().At(col, row);
     if (!c || c->kind == Kind::Empty) return Content::None;
@@ -446,8 +460,29 @@ Cell::Content Cell::GetCellContent(int col, int row, QString* text, double* valu
         *value = c->value;
         return Content::Value;
     }
-    *text = c->text;
+    if (utf8) {
+        const QByteArray* bytes = c->text.Utf8();
+        // constData() is never null, also for an empty text.
+        *utf8 = bytes ? QByteArrayView(bytes->constData(), bytes->size()) : QByteArrayView();
+        if (bytes) return Content::Text;
+    }
+    *text = c->text.Text();
     return Content::Text;
+}
+
+int Cell::FirstRowWithoutContent(int col, bool emptyText) const {
+    d_->view->CommitOpenEditor();
+    const Sheet& s = d_->S();
+    const int rows = s.RowCount();
+    if (col < 0 || col >= s.cols) return rows > 0 ? 0 : -1;
+    int next = 0;  // rows are stored in order; one that is not stored holds nothing
+    for (const RowStore::Entry& e : s.rows.Stored()) {
+        if (e.index != next || col >= int(e.row.cells.size())) return next;
+        const CellData& c = e.row.cells[size_t(col)];
+        if (c.kind == Kind::Empty || (emptyText && c.kind == Kind::Text && c.text.isEmpty())) return next;
+        ++next;
+    }
+    return next < rows ? next : -1;
 }
 
 QString Cell::GetCellText(int col, int row) const {
@@ -610,6 +645,7 @@ void Cell::CopySelection() {
             CopiedCell cc;
             if (const CellData* c = d_->S().At(col, row)) {
                 cc.content = *c;
+                cc.content.text.Own();
                 cc.format = d_->wb.formats.Get(c->fmt);
             }
             d_->copy.push_back(std::move(cc));

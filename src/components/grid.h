@@ -116,6 +116,9 @@ public:
     void InsertRowsBelow(int count);
 
     void SetCellText(int col, int row, const QString& text);
+    // The same for a text given as UTF-8 (invalid sequences become U+FFFD, as QString::fromUtf8
+    // makes them); such a text is kept and written to the grid's file without being decoded.
+    void SetCellTextUtf8(int col, int row, QByteArrayView utf8);
     void SetCellValue(int col, int row, double value);
     // The content: a number for a value cell, the text otherwise; an empty cell gives an empty
     // text (or a null QVariant for a cell never written).
@@ -125,6 +128,14 @@ public:
     // cell or the number of a value cell (the other is left as it was).
     enum class Content { None, Text, Value };  // None: never written
     Content GetCellContent(int col, int row, QString* text, double* value) const;
+    // The same for readers that pass texts on as UTF-8: a text held as UTF-8 (given so, or read
+    // from a grid file) comes as its bytes in utf8, valid while the grid's contents stay, and
+    // text is left as it was; any other text comes in text with utf8 made null.
+    Content GetCellContent(int col, int row, QString* text, double* value, QByteArrayView* utf8) const;
+    // The first row of the current sheet whose cell in column col holds nothing (never written;
+    // with emptyText also an empty text), or -1 when every row holds something there: the check
+    // of a whole column without reading its cells one by one.
+    int FirstRowWithoutContent(int col, bool emptyText) const;
     void SetCellTag(int col, int row, const QString& tag);
     QString GetCellTag(int col, int row) const;  // empty when none
     void SetCellType(int col, int row, int type);  // 1 = text

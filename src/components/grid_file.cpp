@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace ui::grid {
 
@@ -51,35 +52,89 @@ const char16_t* Plain(const char16_t* u, const char16_t* end) {
     return u;
 }
 
+constexpr quint64 kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+// Whether a word holds a byte below 0x20, a quote or a backslash (exact as a yes or no).
+inline quint64 NeedsEscape(quint64 x) {
+    const quint64 q = x ^ (kOnes * '"'), b = x ^ (kOnes * '\\');
+    return (((x - kOnes * 0x20) & ~x) | ((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh;
+}
+
+// The same for UTF-8: the first byte from p on that is a control character, a quote or a
+// backslash. Sixteen bytes at a time where the processor can, then eight in a word.
+const char* PlainUtf8(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i below = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\'), top = _mm_set1_epi8(char(0x80));
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned v < 0x20, by flipping the top bit for a signed compare.
+        const __m128i ctrl = _mm_cmplt_epi8(_mm_xor_si128(v, top), _mm_xor_si128(below, top));
+        const __m128i hit = _mm_or_si128(ctrl, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        if (_mm_movemask_epi8(hit)) break;
+    }
+#endif
+    quint64 word;
+    for (; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (NeedsEscape(word)) break;
+    }
+    if (end - p < 8) {
+        word = kOnes * 'a';  // the rest of a short tail, filled with a plain byte
+        std::memcpy(&word, p, size_t(end - p));
+        if (!NeedsEscape(word)) return end;
+    }
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || c == '\\') break;
+    }
+    return p;
+}
+
+// The escape of one unit that cannot be written as it is. Control characters, and lone
+// surrogates, which have no UTF-8 form, take \u: the escape keeps the text exactly.
+char* Escape(char* o, char16_t c) {
+    static const char kHex[] = "0123456789abcdef";
+    *o++ = '\\';
+    switch (c) {
+    case '"': *o++ = '"'; break;
+    case '\\': *o++ = '\\'; break;
+    case '\n': *o++ = 'n'; break;
+    case '\r': *o++ = 'r'; break;
+    case '\t': *o++ = 't'; break;
+    default:
+        *o++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *o++ = kHex[(c >> shift) & 15];
+    }
+    return o;
+}
+
+// The buffer is kept at its full capacity and the written length counted here, so that each
+// piece is one check for room and a copy, not a call into QByteArray.
 class Writer {
 public:
-    Writer() { out_.reserve(1 << 16); }
-    void Raw(const char* s) { out_.append(s); }
-    void Raw(char c) { out_.append(c); }
+    Writer() { out_.resize(1 << 16); }
+    void Raw(const char* s) { Raw(s, std::strlen(s)); }
+    void Raw(char c) { *Room(1) = c, ++len_; }
     void Int(qint64 v) {
-        char buf[24];
-        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+        char* o = Room(24);
+        len_ = std::to_chars(o, o + 24, v).ptr - out_.constData();
     }
     void Number(double v) {
         // Whole numbers as digits ("400000", not the shorter "4e+05").
         if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0 && !(v == 0 && std::signbit(v)))
             return Int(qint64(v));
-        char buf[32];
-        out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+        char* o = Room(32);
+        len_ = std::to_chars(o, o + 32, v).ptr - out_.constData();
     }
     // Runs without anything to escape go through Qt's UTF-8 encoder; the rest one by one.
     void Str(const QString& s) {
         // At most six bytes a UTF-16 unit (\u001f), and the quotes.
-        const qsizetype at = out_.size();
-        const qsizetype room = s.size() * 6 + 2;
-        if (out_.capacity() < at + room) out_.reserve(std::max(out_.capacity() * 2, at + room));
-        out_.resize(at + room);
-        char* o = out_.data() + at;
+        char* o = Room(s.size() * 6 + 2);
         *o++ = '"';
         const char16_t* const begin = reinterpret_cast<const char16_t*>(s.constData());
         const char16_t* const end = begin + s.size();
         const char16_t* run = begin;
-        static const char kHex[] = "0123456789abcdef";
         for (const char16_t* u = begin; u < end;) {
             u = Plain(u, end);
             if (u == end) break;
@@ -89,32 +144,59 @@ public:
                 continue;
             }
             o = encoder_.appendToBuffer(o, QStringView(run, u - run));
-            *o++ = '\\';
-            switch (c) {
-            case '"': *o++ = '"'; break;
-            case '\\': *o++ = '\\'; break;
-            case '\n': *o++ = 'n'; break;
-            case '\r': *o++ = 'r'; break;
-            case '\t': *o++ = 't'; break;
-            default:
-                // Control characters, and lone surrogates, which have no UTF-8 form: the escape
-                // keeps the text exactly.
-                *o++ = 'u';
-                for (int shift = 12; shift >= 0; shift -= 4) *o++ = kHex[(c >> shift) & 15];
-            }
+            o = Escape(o, c);
             run = ++u;
         }
         o = encoder_.appendToBuffer(o, QStringView(run, end - run));
         *o++ = '"';
-        out_.truncate(o - out_.constData());
+        len_ = o - out_.constData();
+    }
+    // A cell's text in the form it is held: UTF-8 is checked already, so only what JSON escapes
+    // needs a look; the rest is copied as it is, the same bytes the UTF-16 path would write.
+    void Str(const CellString& t) {
+        const QByteArray* u = t.Utf8();
+        if (!u) return Str(t.Text());
+        char* o = Room(u->size() * 6 + 2);
+        *o++ = '"';
+        const char* const begin = u->constData();
+        const char* const end = begin + u->size();
+        const char* run = begin;
+        for (const char* p = begin; p < end;) {
+            p = PlainUtf8(p, end);
+            if (p == end) break;
+            std::memcpy(o, run, size_t(p - run));
+            o += p - run;
+            o = Escape(o, char16_t(static_cast<unsigned char>(*p)));
+            run = ++p;
+        }
+        std::memcpy(o, run, size_t(end - run));
+        o += end - run;
+        *o++ = '"';
+        len_ = o - out_.constData();
     }
     void Key(const char* k) {
-        out_.append('"').append(k).append("\":");
+        Raw('"');
+        Raw(k);
+        Raw("\":", 2);
     }
-    QByteArray& Bytes() { return out_; }
+    // The bytes written; the writer is done with them.
+    QByteArray& Bytes() {
+        out_.truncate(len_);
+        return out_;
+    }
 
 private:
+    void Raw(const char* s, size_t n) {
+        std::memcpy(Room(qsizetype(n)), s, n);
+        len_ += qsizetype(n);
+    }
+    // Where the next n bytes go.
+    char* Room(qsizetype n) {
+        if (out_.size() - len_ < n) out_.resize(std::max(out_.size() * 2, len_ + n));
+        return out_.data() + len_;
+    }
     QByteArray out_;
+    qsizetype len_ = 0;
     QStringEncoder encoder_{QStringEncoder::Utf8};
 };
 
@@ -332,8 +414,10 @@ class Reader;
 // cells of the sheets go straight into cell records; everything else becomes QJsonValues.
 class Json {
 public:
-    Json(const QByteArray& bytes, const Reader& reader)
-        : begin_(bytes.constData()), p_(begin_), end_(begin_ + bytes.size()), reader_(reader) {}
+    // Texts of cells that need no decoding are kept as their bytes: in the file's bytes, which
+    // the slab keeps, or (undone escapes) in the slab.
+    Json(const QByteArray& bytes, const Reader& reader, Utf8Slab& slab)
+        : begin_(bytes.constData()), p_(begin_), end_(begin_ + bytes.size()), reader_(reader), slab_(slab) {}
 
     QJsonObject Root(std::vector<ParsedSheet>& sheets);
 
@@ -371,6 +455,7 @@ private:
         p_ += n;
     }
     QString Str();
+    bool PlainStr(CellString* out);
     double Num();
     double NumAs(const QString& what) {
         if (!AtNumber()) Mistyped(what, QStringLiteral("数字"));
@@ -381,7 +466,7 @@ private:
         return Str();
     }
     QJsonValue Value(int depth);
-    CellData CellValue();
+    void CellValue(CellData& c);  // into a fresh cell record
     std::vector<RawRow> Cells();
     ParsedSheet Sheet();
 
@@ -389,6 +474,8 @@ private:
     const char* p_;
     const char* end_;
     const Reader& reader_;
+    Utf8Slab& slab_;
+    std::string scratch_;  // a text with escapes, undone
     double version_ = 0;  // as far as read; the cells' form depends on it
 };
 
@@ -498,6 +585,76 @@ QString Json::Str() {
     return out;
 }
 
+// As PlainUtf8, checking on the way that the bytes before the one found are UTF-8 as
+// IsPlainUtf8 wants it (all but the byte-order mark in front): nullptr where they are not.
+const char* PlainCheckedUtf8(const char* from, const char* to) {
+    const auto* p = reinterpret_cast<const unsigned char*>(from);
+    const auto* const end = reinterpret_cast<const unsigned char*>(to);
+    while (p < end) {
+        if (*p < 0x80) {
+            // Eight ASCII bytes at a time, where ASCII begins.
+            if (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if (((word & kHigh) | NeedsEscape(word)) == 0) {
+                    p += 8;
+                    continue;
+                }
+            }
+            if (*p < 0x20 || *p == '"' || *p == '\\') break;
+            ++p;
+            continue;
+        }
+        const int n = Utf8SequenceAt(p, end);
+        if (n == 0) return nullptr;
+        p += n;
+    }
+    return reinterpret_cast<const char*>(p);
+}
+
+// A cell's text kept as UTF-8 bytes when it is plain UTF-8 once the one-letter escapes are undone
+// (as \r in texts of several lines); false, nothing read, for any other (a \u escape, a control
+// character, a text cut short), which Str() decodes or refuses.
+bool Json::PlainStr(CellString* out) {
+    if (Peek() != '"') return false;
+    const char* const start = p_ + 1;
+    if (end_ - start >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0) return false;  // kept as U+FEFF
+    const char* q = PlainCheckedUtf8(start, end_);
+    if (!q || q == end_) return false;
+    if (*q == '"') {
+        out->SetUtf8(QByteArray::fromRawData(start, q - start));  // in the file's bytes, which the slab keeps
+        p_ = q + 1;
+        return true;
+    }
+    // The escapes give ASCII, so the runs between them checked one by one make plain UTF-8.
+    std::string& text = scratch_;
+    text.assign(start, q);
+    while (q < end_ && *q == '\\') {
+        if (end_ - q < 2) return false;
+        char c;
+        switch (q[1]) {
+        case '"': c = '"'; break;
+        case '\\': c = '\\'; break;
+        case '/': c = '/'; break;
+        case 'b': c = '\b'; break;
+        case 'f': c = '\f'; break;
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        case 't': c = '\t'; break;
+        default: return false;
+        }
+        text.push_back(c);
+        const char* const run = q + 2;
+        q = PlainCheckedUtf8(run, end_);
+        if (!q) return false;
+        text.append(run, q);
+    }
+    if (q == end_ || *q != '"') return false;
+    out->SetUtf8(slab_.Copy(QByteArrayView(text.data(), qsizetype(text.size()))));
+    p_ = q + 1;
+    return true;
+}
+
 // JSON's grammar exactly: no leading zeros, no plus sign, digits on both sides of the point.
 double Json::Num() {
     Ws();
@@ -562,30 +719,29 @@ QJsonValue Json::Value(int depth) {
     }
 }
 
-CellData Json::CellValue() {
-    CellData c;
+void Json::CellValue(CellData& c) {
     switch (Peek()) {
-    case 'n': Literal("null"); return c;
+    case 'n': Literal("null"); return;
     case '"':
         c.kind = Kind::Text;
-        c.text = Str();
+        if (!PlainStr(&c.text)) c.text = Str();
         c.fmt = kColumnPlain;
-        return c;
+        return;
     case '{': break;
     default:
         c.kind = Kind::Value;
         c.value = NumAs(QStringLiteral("单元格"));
         c.fmt = kColumnPlain;
-        return c;
+        return;
     }
     ++p_;
-    if (Eat('}')) return c;
+    if (Eat('}')) return;
     do {
         const QString key = Str();
         Need(':');
         if (key == u"t") {
             c.kind = Kind::Text;
-            c.text = StrAs(QStringLiteral("单元格的文字"));
+            if (!PlainStr(&c.text)) c.text = StrAs(QStringLiteral("单元格的文字"));
         } else if (key == u"v") {
             c.kind = Kind::Value;
             c.value = NumAs(QStringLiteral("单元格的数值"));
@@ -607,7 +763,6 @@ CellData Json::CellValue() {
         }
     } while (Eat(','));
     Need('}');
-    return c;
 }
 
 // Version 1: each row [row, cells...]. Later: rows in order, [cells...], and a number n for
@@ -638,11 +793,11 @@ std::vector<RawRow> Json::Cells() {
         if (numbered) {
             const double r = NumAs(QStringLiteral("单元格的行号"));
             row.row = (r >= 0 && r <= kMaxRows && r == std::floor(r)) ? qint64(r) : -1;
-            while (Eat(',')) row.cells.push_back(CellValue());
+            while (Eat(',')) CellValue(row.cells.emplace_back());
         } else {
             row.row = next++;
             if (!Eat(']')) {
-                do row.cells.push_back(CellValue());
+                do CellValue(row.cells.emplace_back());
                 while (Eat(','));
             } else {
                 --p_;
@@ -868,7 +1023,10 @@ public:
         for (const auto& [c, f] : plain) plainOf[size_t(c)] = f;
         s.rows.Reserve(raw->size());
         for (RawRow& rr : *raw) {
-            const int r = int(Int(QJsonValue(double(rr.row)), 0, qint64(rows) - 1, w + QStringLiteral("单元格的行号")));
+            // The check's description is made only for a row out of range: this runs for every row.
+            const int r = rr.row >= 0 && rr.row < rows
+                              ? int(rr.row)
+                              : int(Int(QJsonValue(double(rr.row)), 0, qint64(rows) - 1, w + QStringLiteral("单元格的行号")));
             if (qsizetype(rr.cells.size()) > cols)
                 Bad(w + QStringLiteral("第 %1 行的单元格多于列数 %2").arg(r + 1).arg(cols));
             for (size_t i = 0; i < rr.cells.size(); ++i) {
@@ -888,7 +1046,9 @@ public:
     }
 
     Workbook Read(const QByteArray& bytes) const {
-        Json json(bytes, *this);
+        Utf8Slab texts;
+        texts.Keep(bytes);  // the cells' texts without escapes stay in the file's bytes
+        Json json(bytes, *this, texts);
         std::vector<ParsedSheet> parsed;
         const QJsonObject root = json.Root(parsed);
         if (root.value(u"format").toString() != QLatin1String(kFormatTag))
@@ -898,6 +1058,7 @@ public:
             Bad(QStringLiteral("版本 %1 不受支持").arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("（无）")));
 
         Workbook wb;
+        wb.utf8 = std::move(texts);
         std::vector<quint32> styles;
         for (const QJsonValue& sv : Arr(root.value(u"styles"), QStringLiteral("样式表"))) {
             const QString w = QStringLiteral("样式 %1 ").arg(styles.size());

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QMetaObject>
 #include <algorithm>
+#include <cstring>
 
 #include "components/text_forms.h"
 
@@ -39,6 +40,52 @@ quint32 FormatTable::Intern(const Format& f) {
     formats_.push_back(f);
     index_.insert(f, i);
     return i;
+}
+
+bool IsPlainUtf8(const char* bytes, qsizetype size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* const end = p + size;
+    if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
+    while (p < end) {
+        if (*p < 0x80) {
+            // Eight ASCII bytes at a time, where ASCII begins.
+            if (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    p += 8;
+                    continue;
+                }
+            }
+            ++p;
+            continue;
+        }
+        const int n = Utf8SequenceAt(p, end);
+        if (n == 0) return false;
+        p += n;
+    }
+    return true;
+}
+
+QByteArray Utf8Slab::Copy(QByteArrayView bytes) {
+    const qsizetype need = std::max<qsizetype>(bytes.size(), 1);  // so that an empty text too has a block
+    if (need > left_) {
+        // A long text gets a block of its own; the current block keeps its rest.
+        const bool own = need > kBlock / 8;
+        blocks_.emplace_back(own ? need : kBlock, Qt::Uninitialized);
+        char* at = blocks_.back().data();
+        if (own) {
+            std::memcpy(at, bytes.data(), size_t(bytes.size()));
+            return QByteArray::fromRawData(at, bytes.size());
+        }
+        free_ = at;
+        left_ = kBlock;
+    }
+    char* at = free_;
+    std::memcpy(at, bytes.data(), size_t(bytes.size()));
+    free_ += need;
+    left_ -= need;
+    return QByteArray::fromRawData(at, bytes.size());
 }
 
 const QString& HiddenText::Empty() {

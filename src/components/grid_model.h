@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "components/grid.h"
@@ -78,8 +79,106 @@ private:
     std::unique_ptr<QString> p_;
 };
 
+// The text of a cell. A text the program hands over as UTF-8 (a backup's fields, as the
+// database keeps them) stays in that form until something asks for it as a QString, so that a
+// text that only passes from the database to a file is never decoded and encoded again.
+class CellString {
+public:
+    CellString() = default;
+    CellString(const QString& s) : v_(s) {}
+    CellString& operator=(const QString& s) {
+        v_ = s;
+        return *this;
+    }
+    // Only bytes that are valid UTF-8 (IsPlainUtf8), which decode to the same text every time.
+    void SetUtf8(QByteArray bytes) { v_ = std::move(bytes); }
+    // The UTF-8 form when the text is held so, else nullptr.
+    const QByteArray* Utf8() const { return std::get_if<QByteArray>(&v_); }
+    const QString& Text() const {
+        if (const QByteArray* u = Utf8()) v_ = QString::fromUtf8(*u);
+        return *std::get_if<QString>(&v_);
+    }
+    operator const QString&() const { return Text(); }
+    bool isEmpty() const {
+        const QByteArray* u = Utf8();
+        return u ? u->isEmpty() : std::get_if<QString>(&v_)->isEmpty();
+    }
+    bool contains(QChar c) const { return Text().contains(c); }
+    void clear() { v_ = QString(); }
+    // For a cell that leaves its workbook: nothing of the workbook's storage goes with it.
+    void Own() const { (void)Text(); }
+
+private:
+    mutable std::variant<QString, QByteArray> v_;
+};
+
+// The length (2 to 4) of the UTF-8 sequence that starts with the byte at p (0x80 or more) and
+// ends before end, or 0 when it is not a valid one: overlong, a surrogate, past U+10FFFF, cut.
+inline int Utf8SequenceAt(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b = *p;
+    // Most Chinese text: three bytes with a lead other than E0 and ED, which take no extra limits.
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p > 2 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        return 3;
+    int n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 2;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 3;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (end - p <= n || p[1] < lo || p[1] > hi) return 0;
+    for (int i = 2; i <= n; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return n + 1;
+}
+
+// Whether bytes are UTF-8 that QString::fromUtf8 decodes without change or loss: no invalid,
+// overlong or surrogate sequence, nothing past U+10FFFF, and no byte-order mark in front (the
+// decoder drops it).
+bool IsPlainUtf8(const char* bytes, qsizetype size);
+
+// Copies of UTF-8 texts, laid one after the other into large blocks that the workbook owns: a
+// fill of many cells then costs a block now and then instead of an allocation (and reference
+// counting) for each text. It can keep a file's bytes too, whose texts then stay where they are. The copies do not own their bytes, so a cell that leaves its workbook
+// (a copied range) takes its text as a QString. The blocks stay until the workbook goes.
+class Utf8Slab {
+public:
+    Utf8Slab() = default;
+    // A copy shares the blocks but never writes into them: the free rest stays the original's.
+    Utf8Slab(const Utf8Slab& o) : blocks_(o.blocks_) {}
+    Utf8Slab& operator=(const Utf8Slab& o) {
+        if (this != &o) {
+            blocks_ = o.blocks_;
+            free_ = nullptr;
+            left_ = 0;
+        }
+        return *this;
+    }
+    Utf8Slab(Utf8Slab&&) noexcept = default;
+    Utf8Slab& operator=(Utf8Slab&&) noexcept = default;
+    // Bytes that live as long as the slab.
+    QByteArray Copy(QByteArrayView bytes);
+    // Keeps a whole buffer (a file's bytes) alive with the slab, so that texts inside it can be
+    // referred to where they are (QByteArray::fromRawData) instead of copied.
+    void Keep(const QByteArray& buffer) { blocks_.push_back(buffer); }
+
+private:
+    static constexpr qsizetype kBlock = 256 * 1024;
+    std::vector<QByteArray> blocks_;
+    char* free_ = nullptr;  // the unused rest of the last block
+    qsizetype left_ = 0;
+};
+
 struct CellData {
-    QString text;
+    CellString text;
     HiddenText tag;
     double value = 0;
     quint32 fmt = 0;
@@ -178,6 +277,7 @@ struct PrintSettings {
 struct Workbook {
     std::vector<Sheet> sheets;
     FormatTable formats;
+    Utf8Slab utf8;  // the bytes of texts given as UTF-8
     int current = 0;
     PrintSettings print;
 

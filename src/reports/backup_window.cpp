@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -121,17 +122,22 @@ std::vector<Carry> CarriesOf(store::Recordset& rs) {
     return out;
 }
 
-// One cell of the workbook as a restore reads it: no variant per cell.
+// One cell of the workbook as a restore reads it: no variant per cell, and a text the grid holds
+// as UTF-8 left in its bytes.
 struct Content {
     ui::Cell::Content kind = ui::Cell::Content::None;
     QString text;
+    QByteArrayView utf8;  // not null: the text is these bytes
     double value = 0;
 
-    void Read(const ui::Cell& cell, int col, int row) { kind = cell.GetCellContent(col, row, &text, &value); }
+    void Read(const ui::Cell& cell, int col, int row) {
+        kind = cell.GetCellContent(col, row, &text, &value, &utf8);
+    }
+    bool IsUtf8() const { return kind == ui::Cell::Content::Text && !utf8.isNull(); }
     // The content taken as text: numbers as the system writes them, nothing as an empty text.
     QString Text() const {
         switch (kind) {
-            case ui::Cell::Content::Text: return text;
+            case ui::Cell::Content::Text: return IsUtf8() ? QString::fromUtf8(utf8) : text;
             case ui::Cell::Content::Value: return ui::NumberText(value);
             default: return QString();
         }
@@ -140,31 +146,32 @@ struct Content {
 
 // The general date and time form written digit by digit: this runs for every date of a backup,
 // and Qt's formatter parses its pattern and asks the locale each time. Values it does not cover
-// (years outside 0..9999) go to the system's own formatter.
+// (years outside 0..9999, other kinds) are left to the system's own formatter: false.
 class DateWriter {
   public:
-    QString Of(const QVariant& v) {
+    bool Of(const QVariant& v, QByteArrayView* out) {
         n_ = 0;
         switch (v.typeId()) {
             case QMetaType::QDate:
-                if (!Date(v.toDate())) return ui::GeneralForm(v);
+                if (!Date(v.toDate())) return false;
                 break;
             case QMetaType::QTime:
                 Time(v.toTime());
                 break;
             case QMetaType::QDateTime: {
                 const QDateTime dt = v.toDateTime();
-                if (!Date(dt.date())) return ui::GeneralForm(v);
+                if (!Date(dt.date())) return false;
                 if (dt.time() != QTime(0, 0)) {
-                    buf_[n_++] = u' ';
+                    buf_[n_++] = ' ';
                     Time(dt.time());
                 }
                 break;
             }
             default:
-                return ui::GeneralForm(v);
+                return false;
         }
-        return QString(reinterpret_cast<const QChar*>(buf_), n_);
+        *out = QByteArrayView(buf_, n_);
+        return true;
     }
 
   private:
@@ -173,55 +180,142 @@ class DateWriter {
         d.getDate(&y, &m, &day);  // one calendar computation instead of three
         if (!d.isValid() || y < 0 || y > 9999) return false;
         Digits(y, 4);
-        buf_[n_++] = u'-';
+        buf_[n_++] = '-';
         Digits(m, 1);
-        buf_[n_++] = u'-';
+        buf_[n_++] = '-';
         Digits(day, 1);
         return true;
     }
     void Time(const QTime& t) {
         Digits(t.hour(), 1);
-        buf_[n_++] = u':';
+        buf_[n_++] = ':';
         Digits(t.minute(), 2);
-        buf_[n_++] = u':';
+        buf_[n_++] = ':';
         Digits(t.second(), 2);
     }
     // At least `width` digits, zeros in front.
     void Digits(int value, int width) {
-        char16_t tmp[8];
+        char tmp[8];
         int k = 0;
         do {
-            tmp[k++] = char16_t(u'0' + value % 10);
+            tmp[k++] = char('0' + value % 10);
             value /= 10;
         } while (value > 0 || k < width);
         while (k > 0) buf_[n_++] = tmp[--k];
     }
-    char16_t buf_[32];
+    char buf_[32];
+    int n_ = 0;
+};
+
+// The general form straight from a field's stored text when that is one of the stored forms
+// (yyyy-MM-dd, HH:mm:ss, yyyy-MM-dd HH:mm:ss) of a valid value: what reading the value and
+// writing it with DateWriter gives, a date and time at midnight as the date, one on the day zero
+// 1899-12-30 as the time. False for any other text, which takes that longer way.
+class StoredDateWriter {
+  public:
+    bool Of(QByteArrayView stored, QByteArrayView* out) {
+        const char* s = stored.data();
+        n_ = 0;
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+        switch (stored.size()) {
+            case 10:
+                if (!Date(s, &y, &mo, &d)) return false;
+                WriteDate(s, mo, d);
+                break;
+            case 8:
+                if (!Time(s, &h, &mi, &se)) return false;
+                WriteTime(s, h);
+                break;
+            case 19:
+                if (s[10] != ' ' || !Date(s, &y, &mo, &d) || !Time(s + 11, &h, &mi, &se)) return false;
+                if (y == 1899 && mo == 12 && d == 30) {
+                    WriteTime(s + 11, h);
+                } else {
+                    WriteDate(s, mo, d);
+                    if (h != 0 || mi != 0 || se != 0) {
+                        buf_[n_++] = ' ';
+                        WriteTime(s + 11, h);
+                    }
+                }
+                break;
+            default:
+                return false;
+        }
+        *out = QByteArrayView(buf_, n_);
+        return true;
+    }
+
+  private:
+    static int Digits(const char* s, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    }
+    static bool Date(const char* s, int* y, int* m, int* d) {
+        if (s[4] != '-' || s[7] != '-') return false;
+        *y = Digits(s, 4), *m = Digits(s + 5, 2), *d = Digits(s + 8, 2);
+        return *y >= 0 && *m >= 0 && *d >= 0 && QDate::isValid(*y, *m, *d);
+    }
+    static bool Time(const char* s, int* h, int* m, int* sec) {
+        if (s[2] != ':' || s[5] != ':') return false;
+        *h = Digits(s, 2), *m = Digits(s + 3, 2), *sec = Digits(s + 6, 2);
+        return *h >= 0 && *m >= 0 && *sec >= 0 && QTime::isValid(*h, *m, *sec);
+    }
+    // The year as stored (four digits), month and day without a leading zero.
+    void WriteDate(const char* s, int m, int d) {
+        std::memcpy(buf_ + n_, s, 4);
+        n_ += 4;
+        buf_[n_++] = '-';
+        Small(m);
+        buf_[n_++] = '-';
+        Small(d);
+    }
+    // The hour without a leading zero, minutes and seconds as stored.
+    void WriteTime(const char* s, int h) {
+        Small(h);
+        std::memcpy(buf_ + n_, s + 2, 6);
+        n_ += 6;
+    }
+    void Small(int v) {
+        if (v >= 10) buf_[n_++] = char('0' + v / 10);
+        buf_[n_++] = char('0' + v % 10);
+    }
+    char buf_[24];
     int n_ = 0;
 };
 
 // Reads back exactly what DateWriter writes (yyyy-M-d, H:mm:ss, or both with one blank) without
-// the general text parser; false for anything else, which then takes the field's own conversion.
+// the general text parser, from a QString or from UTF-8; false for anything else, which then
+// takes the field's own conversion.
 class DateReader {
   public:
     bool Of(const QString& text, QVariant* out) {
-        s_ = text.constData();
-        end_ = s_ + text.size();
+        return Of(reinterpret_cast<const char16_t*>(text.constData()), text.size(), out);
+    }
+    bool Of(QByteArrayView utf8, QVariant* out) { return Of(utf8.data(), utf8.size(), out); }
+
+  private:
+    template <class Ch>
+    bool Of(const Ch* text, qsizetype size, QVariant* out) {
+        Scan<Ch> s{text, text + size};
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-        const bool hasDate = Number(&y, 4, 4) && Take(u'-') && Number(&mo, 1, 2) && Take(u'-') &&
-                             Number(&d, 1, 2);
+        const bool hasDate = s.Number(&y, 4, 4) && s.Take('-') && s.Number(&mo, 1, 2) && s.Take('-') &&
+                             s.Number(&d, 1, 2);
         if (hasDate) {
-            if (s_ == end_) {
+            if (s.p == s.end) {
                 if (!QDate::isValid(y, mo, d)) return false;
                 *out = QDate(y, mo, d);
                 return true;
             }
-            if (!Take(u' ')) return false;
+            if (!s.Take(' ')) return false;
         } else {
-            s_ = text.constData();
+            s.p = text;
         }
-        if (!(Number(&h, 1, 2) && Take(u':') && Number(&mi, 2, 2) && Take(u':') &&
-              Number(&se, 2, 2) && s_ == end_))
+        if (!(s.Number(&h, 1, 2) && s.Take(':') && s.Number(&mi, 2, 2) && s.Take(':') &&
+              s.Number(&se, 2, 2) && s.p == s.end))
             return false;
         if (!QTime::isValid(h, mi, se)) return false;
         if (!hasDate) {
@@ -232,63 +326,71 @@ class DateReader {
         *out = QDateTime(QDate(y, mo, d), QTime(h, mi, se));
         return true;
     }
-
-  private:
-    bool Take(char16_t c) {
-        if (s_ == end_ || s_->unicode() != c) return false;
-        ++s_;
-        return true;
-    }
-    bool Number(int* value, int least, int most) {
-        int k = 0;
-        *value = 0;
-        while (s_ != end_ && k < most && s_->unicode() >= u'0' && s_->unicode() <= u'9') {
-            *value = *value * 10 + (s_->unicode() - u'0');
-            ++s_;
-            ++k;
+    template <class Ch>
+    struct Scan {
+        const Ch* p;
+        const Ch* end;
+        static bool Digit(Ch c) { return c >= Ch('0') && c <= Ch('9'); }
+        bool Take(char c) {
+            if (p == end || *p != Ch(c)) return false;
+            ++p;
+            return true;
         }
-        return k >= least && (s_ == end_ || s_->unicode() < u'0' || s_->unicode() > u'9');
-    }
-    const QChar* s_ = nullptr;
-    const QChar* end_ = nullptr;
+        bool Number(int* value, int least, int most) {
+            int k = 0;
+            *value = 0;
+            while (p != end && k < most && Digit(*p)) {
+                *value = *value * 10 + int(*p - Ch('0'));
+                ++p;
+                ++k;
+            }
+            return k >= least && (p == end || !Digit(*p));
+        }
+    };
 };
 
 // One field of the current record into cell (j, r). Date and text columns are text columns as a
 // whole (set once per column), so their cells carry no settings of their own.
-void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, DateWriter& dates) {
+// Numbers and texts go over as SQLite holds them (texts in their UTF-8 bytes) where it holds
+// them so; anything else takes the field's own conversions.
+struct DateWriters {
+    StoredDateWriter stored;
+    DateWriter values;
+};
+
+void BackUpField(ui::Cell& cell, int j, int r, Carry carry, store::Field f, DateWriters& dates) {
     switch (carry) {
         case Carry::Number: {
+            double number = 0;
+            if (f.StoredNumber(&number)) {
+                cell.SetCellValue(j, r, number);
+                return;
+            }
             // A number without value leaves the cell empty.
             const QVariant v = f.Value();
             if (v.isValid()) cell.SetCellValue(j, r, v.toDouble());
             return;
         }
         case Carry::Date: {
+            QByteArrayView stored, general;
+            if (f.StoredUtf8(&stored) && dates.stored.Of(stored, &general)) {
+                cell.SetCellTextUtf8(j, r, general);
+                return;
+            }
             // Text() of an empty field throws the layer's description: such a field has no text.
             const QVariant v = f.Value();
-            cell.SetCellText(j, r, v.isValid() ? dates.Of(v) : f.Text());
+            if (dates.values.Of(v, &general)) cell.SetCellTextUtf8(j, r, general);
+            else cell.SetCellText(j, r, v.isValid() ? ui::GeneralForm(v) : f.Text());
             return;
         }
-        case Carry::Text:
-            cell.SetCellText(j, r, f.Text());
+        case Carry::Text: {
+            QByteArrayView stored;
+            if (f.StoredUtf8(&stored)) cell.SetCellTextUtf8(j, r, stored);
+            else cell.SetCellText(j, r, f.Text());
             return;
+        }
         case Carry::Nothing:
             return;
-    }
-}
-
-// A cell that a backup always fills and that would leave its field without value: any field of
-// the program's tables that is not a number can hold no Null. A text field takes an empty text as
-// it is, so empty requirements and memos come back as the empty texts they were.
-bool IsMissing(Carry carry, const Content& content) {
-    switch (carry) {
-        case Carry::Date:
-            return content.kind == ui::Cell::Content::None ||
-                   (content.kind == ui::Cell::Content::Text && content.text.isEmpty());
-        case Carry::Text:
-            return content.kind == ui::Cell::Content::None;
-        default:
-            return false;
     }
 }
 
@@ -297,11 +399,12 @@ bool IsMissing(Carry carry, const Content& content) {
 void RestoreField(store::Field f, Carry carry, const Content& content, DateReader& dates) {
     switch (carry) {
         case Carry::Number: {
-            // A whole value below 1e15 is its own leading numeric value; others go through text.
+            // A whole value below 1e15 is its own leading numeric value, given as the whole
+            // number it is (number fields take whole numbers); others go through text.
             if (content.kind == ui::Cell::Content::Value) {
                 const double v = content.value;
                 if (v == std::floor(v) && std::fabs(v) < 1e15) {
-                    f.SetValue(v);
+                    f.SetValue(qint64(v));
                     return;
                 }
             }
@@ -311,13 +414,19 @@ void RestoreField(store::Field f, Carry carry, const Content& content, DateReade
             return;
         }
         case Carry::Date: {
-            const QString text = content.Text();
             QVariant value;
+            if (content.IsUtf8()) {
+                f.SetValue(dates.Of(content.utf8, &value) ? value : QVariant(content.Text()));
+                return;
+            }
+            const QString text = content.Text();
             f.SetValue(dates.Of(text, &value) ? value : QVariant(text));
             return;
         }
         case Carry::Text:
-            f.SetValue(content.Text());
+            // The grid holds only valid UTF-8 in bytes.
+            if (content.IsUtf8()) f.SetUtf8(content.utf8);
+            else f.SetValue(content.Text());
             return;
         case Carry::Nothing:
             return;
@@ -512,7 +621,7 @@ void FormDRDC::BackupTables() {
             // Filling the sheets and writing the file take about as long as each other.
             ui::Progress progress(kBackingUp, 2 * total, this);
             NewWorkGrid();
-            DateWriter dates;
+            DateWriters dates;
             for (int k = 0; k < int(TableList.size()); ++k) {
                 const QString name = TableList[k];
                 if (name.isEmpty()) break;
@@ -590,7 +699,7 @@ void FormDRDC::RestoreTables() {
             for (int k = 0; k < sheets; ++k) {
                 const QString name = TableList[k];
                 db.Execute(QString::fromUtf16(TableNamed(name).deleteAll));
-                store::Recordset rs = db.OpenTable(name);
+                store::Recordset rs = db.OpenForAppend(name);
                 Cell1->SetCurrentSheet(k);
                 const int rows = Cell1->Rows();
                 const std::vector<Carry>& carry = carries[size_t(k)];
@@ -628,15 +737,18 @@ void FormDRDC::CheckSheet(int k, const QString& name, store::Recordset& fields) 
     Cell1->SetCurrentSheet(k);
     if (Cell1->Cols() != fields.FieldCount())
         Refuse(kWrongColumns.arg(name).arg(Cell1->Cols()).arg(fields.FieldCount()));
+    // A cell that a backup always fills and that would leave its field without value: any field
+    // of the program's tables that is not a number can hold no Null. A date cell with an empty
+    // text is missing; a text field takes an empty text as it is, so empty requirements and memos
+    // come back as the empty texts they were. The first missing cell in row order is named.
     const std::vector<Carry> carries = CarriesOf(fields);
-    std::vector<int> needed;  // the columns that must hold something
-    for (int j = 0; j < int(carries.size()); ++j)
-        if (carries[size_t(j)] == Carry::Date || carries[size_t(j)] == Carry::Text) needed.push_back(j);
-    Content content;
-    for (int r = 0; r < Cell1->Rows(); ++r)
-        for (const int j : needed) {
-            content.Read(*Cell1, j, r);
-            if (IsMissing(carries[size_t(j)], content))
-                Refuse(kMissingCell.arg(name).arg(r + 1).arg(fields.Fields(j).Name()));
-        }
+    int missingRow = -1, missingCol = -1;
+    for (int j = 0; j < int(carries.size()); ++j) {
+        const Carry carry = carries[size_t(j)];
+        if (carry != Carry::Date && carry != Carry::Text) continue;
+        const int r = Cell1->FirstRowWithoutContent(j, carry == Carry::Date);
+        if (r >= 0 && (missingRow < 0 || r < missingRow)) missingRow = r, missingCol = j;
+    }
+    if (missingRow >= 0)
+        Refuse(kMissingCell.arg(name).arg(missingRow + 1).arg(fields.Fields(missingCol).Name()));
 }

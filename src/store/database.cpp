@@ -167,6 +167,12 @@ Recordset Database::OpenForwardOnly(const QString& sql, const QVariantList& para
     return rs;
 }
 
+Recordset Database::OpenForAppend(const QString& name) {
+    Recordset rs = OpenTable(name);
+    rs.d_->appendOnly = true;
+    return rs;
+}
+
 Recordset Database::OpenTable(const QString& name) {
     Connection& c = d_->Need();
     // Table names match without letter case; the statement is kept under the stored name.

@@ -1,6 +1,7 @@
 // The database layer: SQLite behind the vocabulary of a desktop database's data-access objects.
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -66,6 +67,12 @@ public:
     // The value as text: dates yyyy-MM-dd, times HH:mm:ss, both yyyy-MM-dd HH:mm:ss,
     // numbers in decimal. A Null is an error with a clear description.
     QString Text() const;
+    // The stored value as it is, for readers of whole tables that copy it elsewhere: a text as
+    // SQLite's UTF-8 bytes (valid until the recordset moves on), a whole or fractional number as
+    // a double. False when the current row holds anything else there (Null, another kind), and
+    // while adding or editing.
+    bool StoredUtf8(QByteArrayView* bytes) const;
+    bool StoredNumber(double* value) const;
     // Assignment with the engine's conversions; only between AddNew/Edit and Update.
     // Date/Time: QDate/QTime/QDateTime (one at midnight stores the date, one on 1899-12-30 the
     // time), texts by ToDate/ToTime (a date-only text stores a date, a time-only text a time). Integer (-32768..32767), Long (32 bits):
@@ -74,6 +81,10 @@ public:
     // outside the Basic Multilingual Plane is one, as the text boxes count). Errors name the field
     // and quote at most a short prefix of the value.
     Field& operator=(const QVariant& value);
+    // The same as assigning QString::fromUtf8(utf8), for bytes that are valid UTF-8 (no invalid,
+    // overlong or surrogate sequence, no byte-order mark in front): a text or memo field takes
+    // the bytes as they are, without a QString between; other kinds convert as above.
+    void SetUtf8(QByteArrayView utf8);
     // Assigns the other field's value, as the engine's default property does.
     Field& operator=(const Field& other);
     Field(const Field&) = default;
@@ -170,6 +181,10 @@ public:
     Recordset OpenForwardOnly(const QString& sql, const QVariantList& params = {});
     // A whole table in its own order, with field metadata; updatable.
     Recordset OpenTable(const QString& name);
+    // The same for a caller that only adds rows (a restore): a row added through it is written
+    // as through OpenTable, with the same conversions and errors, but does not join the set, so
+    // adding many rows holds none of them in memory.
+    Recordset OpenForAppend(const QString& name);
     // A statement that changes data (DELETE); returns the rows affected. Bound parameters take
     // bool as 1/0, whole numbers, doubles, texts, QDate/QTime/QDateTime in their stored forms.
     int Execute(const QString& sql, const QVariantList& params = {});

@@ -249,6 +249,7 @@ void RecordsetData::Reset() {
     kinds.clear();
     owner = nullptr;
     forwardOnly = false;
+    appendOnly = false;
     reread.clear();
     ClearKeeping(cells, 4096);
     ClearKeeping(rowAt, 4096);
@@ -264,6 +265,7 @@ void RecordsetData::Reset() {
     mode = Mode::None;
     buffer.clear();
     dirty.clear();
+    assignedUtf8.clear();
     exactWrites = -1;
     inserts.clear();
     updates.clear();
@@ -356,8 +358,19 @@ QVariant RecordsetData::At(int row, int index) const {
     return QVariant();
 }
 
+QVariant RecordsetData::Assigned(int index) const {
+    const Cell& u = assignedUtf8[size_t(index)];
+    if (u.kind == Cell::Text) return QString::fromUtf8(arena.data() + u.span.at, qsizetype(u.span.size));
+    return buffer[size_t(index)];
+}
+
+void RecordsetData::ClearAssigned() {
+    dirty.assign(size_t(Count()), false);
+    assignedUtf8.assign(size_t(Count()), Cell());
+}
+
 QVariant RecordsetData::Current(int index) const {
-    if (mode != Mode::None) return buffer[size_t(index)];
+    if (mode != Mode::None) return Assigned(index);
     if (!HasCurrent()) Fail(NoCurrentRecord());
     return At(pos, index);
 }
@@ -611,6 +624,25 @@ QString Field::Text() const {
     return StoredText(v);
 }
 
+bool Field::StoredUtf8(QByteArrayView* bytes) const {
+    const RecordsetData& d = *owner_;
+    if (d.mode != RecordsetData::Mode::None || !d.HasCurrent()) return false;
+    const RecordsetData::View c = d.ViewAt(d.pos, index_);
+    if (c.kind != Cell::Text) return false;
+    *bytes = QByteArrayView(c.bytes, c.size);
+    return true;
+}
+
+bool Field::StoredNumber(double* value) const {
+    const RecordsetData& d = *owner_;
+    if (d.mode != RecordsetData::Mode::None || !d.HasCurrent()) return false;
+    const RecordsetData::View c = d.ViewAt(d.pos, index_);
+    if (c.kind == Cell::Integer) *value = double(c.i);
+    else if (c.kind == Cell::Float) *value = c.f;
+    else return false;
+    return true;
+}
+
 Field& Field::operator=(const Field& other) {
     const QVariant value = other.Value();
     return *this = value;
@@ -621,7 +653,35 @@ Field& Field::operator=(const QVariant& value) {
     if (d.mode == RecordsetData::Mode::None) Fail(QStringLiteral("不能给字段“%1”赋值：").arg(Name()) + NoEditMode());
     d.buffer[size_t(index_)] = Convert(d.Cols()[size_t(index_)], d.Kind(index_), value);
     d.dirty[size_t(index_)] = true;
+    d.assignedUtf8[size_t(index_)] = Cell();
     return *this;
+}
+
+void Field::SetUtf8(QByteArrayView utf8) {
+    RecordsetData& d = *owner_;
+    const int kind = d.Kind(index_);
+    const ColumnInfo& col = d.Cols()[size_t(index_)];
+    // Characters as a reader counts them: every byte that does not continue a sequence.
+    auto tooLong = [&] {
+        if (col.size <= 0 || utf8.size() <= col.size) return false;
+        qsizetype chars = 0;
+        for (const char b : utf8) chars += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+        return chars > col.size;
+    };
+    // Anything but a fitting text takes the general assignment, with its errors.
+    if (d.mode == RecordsetData::Mode::None || (kind != dbText && kind != dbMemo) || tooLong() ||
+        quint64(d.arena.size()) + quint64(utf8.size()) > std::numeric_limits<quint32>::max()) {
+        *this = QVariant(QString::fromUtf8(utf8));
+        return;
+    }
+    Cell& u = d.assignedUtf8[size_t(index_)];
+    u.kind = Cell::Text;
+    u.span.at = quint32(d.arena.size());
+    u.span.size = quint32(utf8.size());
+    d.arena.append(utf8.data(), size_t(utf8.size()));
+    QVariant& earlier = d.buffer[size_t(index_)];
+    if (earlier.isValid()) earlier = QVariant();
+    d.dirty[size_t(index_)] = true;
 }
 
 // ---- Recordset ----
@@ -769,8 +829,15 @@ void Recordset::AddNew() {
     if (!d.Updatable()) Fail(ReadOnly());
     d.ReadRest();  // the new row joins the set at its end
     d.mode = RecordsetData::Mode::Adding;
-    d.buffer.assign(size_t(d.Count()), QVariant());
-    d.dirty.assign(size_t(d.Count()), false);
+    d.arenaAtAddNew = d.arena.size();
+    // Rows are added one after the other: the buffer of the last one is emptied where it holds a value.
+    if (d.buffer.size() == size_t(d.Count())) {
+        for (QVariant& v : d.buffer)
+            if (v.isValid()) v = QVariant();
+    } else {
+        d.buffer.assign(size_t(d.Count()), QVariant());
+    }
+    d.ClearAssigned();
 }
 
 void Recordset::Edit() {
@@ -782,7 +849,7 @@ void Recordset::Edit() {
     d.mode = RecordsetData::Mode::Editing;
     d.buffer.clear();
     for (int i = 0; i < d.Count(); ++i) d.buffer.push_back(d.At(d.pos, i));
-    d.dirty.assign(size_t(d.Count()), false);
+    d.ClearAssigned();
 }
 
 namespace {
@@ -861,7 +928,8 @@ std::vector<QVariant> ReadBack(RecordsetData& d, Connection& conn, sqlite3_int64
     } else if (rc != SQLITE_DONE) {
         conn.SqlFail();
     }
-    if (row.empty()) row = d.buffer;
+    if (row.empty())
+        for (size_t i = 0; i < cols.size(); ++i) row.push_back(d.Assigned(int(i)));
     return row;
 }
 
@@ -892,16 +960,32 @@ void Recordset::Update() {
         size_t keptUpTo = 0;
         for (; kept && keptUpTo < plan.bound.size(); ++keptUpTo) {
             const int col = plan.bound[keptUpTo];
-            kept = KeepCell(d.buffer[size_t(col)], cols[size_t(col)].affinity, d.arena, &d.boundCells[keptUpTo]);
+            const Cell& utf8 = d.assignedUtf8[size_t(col)];
+            const Affinity a = cols[size_t(col)].affinity;
+            if (utf8.kind == Cell::Text) {  // already in the arena; a numeric text may turn a number
+                kept = a == Affinity::Text || a == Affinity::Blob;
+                d.boundCells[keptUpTo] = utf8;
+            } else {
+                kept = KeepCell(d.buffer[size_t(col)], a, d.arena, &d.boundCells[keptUpTo]);
+            }
         }
         int at = 1;
         for (size_t k = 0; k < plan.bound.size(); ++k, ++at) {
             const Cell& cell = d.boundCells[k];
-            if (kept && (cell.kind == Cell::Text || cell.kind == Cell::Blob)) {
+            const Cell& utf8 = d.assignedUtf8[size_t(plan.bound[k])];
+            if (!kept && utf8.kind == Cell::Text) {
+                if (sqlite3_bind_text(stmt, at, d.arena.data() + utf8.span.at, int(utf8.span.size), SQLITE_STATIC) != SQLITE_OK)
+                    conn->SqlFail();
+            } else if (kept && (cell.kind == Cell::Text || cell.kind == Cell::Blob)) {
                 const char* p = d.arena.data() + cell.span.at;
                 const int rc = cell.kind == Cell::Text
                                    ? sqlite3_bind_text(stmt, at, p, int(cell.span.size), SQLITE_STATIC)
                                    : sqlite3_bind_blob(stmt, at, p, int(cell.span.size), SQLITE_STATIC);
+                if (rc != SQLITE_OK) conn->SqlFail();
+            } else if (kept && (cell.kind == Cell::Integer || cell.kind == Cell::Float)) {
+                // The number as kept, which is the value bound.
+                const int rc = cell.kind == Cell::Integer ? sqlite3_bind_int64(stmt, at, cell.i)
+                                                          : sqlite3_bind_double(stmt, at, cell.f);
                 if (rc != SQLITE_OK) conn->SqlFail();
             } else {
                 conn->BindValue(stmt, at, d.buffer[size_t(plan.bound[k])]);
@@ -914,6 +998,12 @@ void Recordset::Update() {
         rowid = sqlite3_last_insert_rowid(conn->db);
     } else if (sqlite3_changes(conn->db) == 0) {
         Fail(QStringLiteral("不能更新：这条记录已被删除。"));
+    }
+    if (adding && d.appendOnly) {
+        // Nothing of the row stays: its bytes (texts assigned as UTF-8, kept values) go too.
+        d.arena.resize(d.arenaAtAddNew);
+        d.mode = RecordsetData::Mode::None;
+        return;
     }
 
     if (kept) {

@@ -69,12 +69,16 @@ struct RecordsetData {
     Mode mode = Mode::None;
     std::vector<QVariant> buffer;
     std::vector<bool> dirty;
+    // Per field, a text assigned as UTF-8 (Field::SetUtf8): a span of the arena; Null otherwise.
+    std::vector<Cell> assignedUtf8;
 
     // While the rest of the rows is unread (inside a transaction, after the first row).
     CachedStatement* pendingSt = nullptr;
     int pendingHandle = -1;
     bool live = false;  // the first row is still read straight from the statement
     bool forwardOnly = false;  // moves only forward; while pending it steps its statement in place
+    bool appendOnly = false;   // rows added through it do not join it
+    size_t arenaAtAddNew = 0;  // where the bytes of the row being added begin
     int exactWrites = -1;  // whether writes can keep what they bound (-1: not asked yet)
     std::vector<WritePlan> inserts;
     std::vector<WritePlan> updates;
@@ -101,6 +105,10 @@ struct RecordsetData {
     int IndexOf(const QString& name) const;
     // The value a field shows now: the edit buffer while adding or editing.
     QVariant Current(int index) const;
+    // The edit buffer's value of a field, a text assigned as UTF-8 made a QString.
+    QVariant Assigned(int index) const;
+    // A fresh edit buffer of the field count.
+    void ClearAssigned();
     QVariant At(int row, int index) const;
     // One stored value, from the cells or, for a first row still in the statement, from there.
     struct View {

@@ -211,6 +211,36 @@ TEST(GridCells, ContentWithoutAVariantMatchesTheValue) {
     EXPECT_TRUE(text.isEmpty());
 }
 
+// The first row without content in a column is the one a read of every cell finds: rows never
+// written, a tag without content, a value, texts empty and not, given as QString or UTF-8.
+TEST(GridCells, FirstRowWithoutContentIsTheOneACellByCellReadFinds) {
+    Cell g;
+    g.SetCols(6);
+    g.SetRows(8);
+    for (int r = 0; r < 8; ++r) g.SetCellText(0, r, QStringLiteral("满"));
+    for (int r = 0; r < 8; ++r) g.SetCellTextUtf8(1, r, r == 5 ? QByteArray() : QByteArray("字"));
+    for (int r = 0; r < 6; ++r) g.SetCellValue(2, r, r);
+    g.SetCellTag(2, 6, QStringLiteral("tag only"));
+    g.SetCellText(3, 0, QStringLiteral("x"));
+    g.SetCellText(3, 1, QString());
+    g.SetCellText(3, 4, QStringLiteral("after rows never written"));
+    g.SetCellTextUtf8(4, 3, "only row 3");
+    for (int c = -1; c <= 6; ++c)
+        for (const bool emptyText : {true, false}) {
+            const int found = g.FirstRowWithoutContent(c, emptyText);  // before any read decodes a text
+            int expected = -1;
+            for (int r = 0; r < g.Rows() && expected < 0; ++r) {
+                const QVariant v = g.GetCellValue(c, r);
+                if (!v.isValid() || (emptyText && v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+                    expected = r;
+            }
+            EXPECT_EQ(found, expected) << c << " " << emptyText;
+        }
+    g.SetRows(0);
+    EXPECT_EQ(g.FirstRowWithoutContent(0, true), -1);
+    EXPECT_EQ(g.FirstRowWithoutContent(9, true), -1);
+}
+
 TEST(GridCells, TitlesAndSizes) {
     Cell g;
     g.SetCols(2);

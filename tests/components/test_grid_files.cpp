@@ -262,6 +262,86 @@ TEST_F(GridFile, TextsAndNumbersComeBackExactly) {
     EXPECT_EQ(b.SheetName(0), texts[2]);
 }
 
+// A text given as UTF-8 is the text QString::fromUtf8 makes of those bytes, in the grid and in
+// its file: the file is the very one the same texts given as QStrings make, also for bytes that
+// are no valid UTF-8 (they become U+FFFD), a byte-order mark in front (dropped), NULs and what
+// JSON escapes. A copied range keeps its texts after the workbook that held them is replaced.
+TEST_F(GridFile, TextsGivenAsUtf8AreTheTextsTheirBytesDecodeTo) {
+    const QByteArray texts[] = {
+        QByteArray(""),
+        QByteArray("plain ascii longer than sixteen bytes"),
+        QByteArray("中文与 ü é"),
+        QByteArray("\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF \xEF\xBF\xBF"),  // outside the BMP, the last code points
+        QByteArray("quote\" backslash\\ tab\t cr\r lf\n \x01\x1f\x7f and past sixteen \""),
+        QByteArray("nul\0inside", 10),
+        QByteArray("\xFF\xFE bad"),
+        QByteArray("over\xC0\x80long"),
+        QByteArray("surrogate \xED\xA0\x80"),
+        QByteArray("past max \xF4\x90\x80\x80"),
+        QByteArray("cut \xE4\xB8"),
+        QByteArray("\xEF\xBB\xBFmark in front"),
+        QByteArray("mark \xEF\xBB\xBF inside"),
+        QByteArray(300000, 'x'),  // longer than the blocks texts share
+    };
+    const int n = int(std::size(texts));
+    Cell bytes, strings;
+    for (Cell* g : {&bytes, &strings}) {
+        g->SetCols(2);
+        g->SetRows(n);
+    }
+    for (int i = 0; i < n; ++i) {
+        bytes.SetCellTextUtf8(0, i, texts[i]);
+        strings.SetCellText(0, i, QString::fromUtf8(texts[i]));
+        bytes.SetCellTextUtf8(1, i, texts[n - 1 - i]);
+        strings.SetCellText(1, i, QString::fromUtf8(texts[n - 1 - i]));
+    }
+    bytes.SetCellTextUtf8(1, -1, texts[2]);
+    strings.SetCellText(1, -1, QString::fromUtf8(texts[2]));
+    bytes.SaveGridFile(Path("bytes.DKW"));
+    strings.SaveGridFile(Path("strings.DKW"));
+    EXPECT_EQ(ReadAll(Path("bytes.DKW")), ReadAll(Path("strings.DKW")));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(bytes.GetCellText(0, i), QString::fromUtf8(texts[i])) << i;
+
+    bytes.SelectRange(0, 0, 1, n - 1);
+    bytes.CopySelection();
+    bytes.LoadGridFile(Path("strings.DKW"));
+    bytes.SetCols(4);
+    bytes.PasteAt(2, 0, false);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(bytes.GetCellText(2, i), QString::fromUtf8(texts[i])) << i;
+        EXPECT_EQ(bytes.GetCellText(3, i), QString::fromUtf8(texts[n - 1 - i])) << i;
+    }
+}
+
+// A file's texts, bare and in cell objects, with and without escapes, read as JSON has them.
+TEST_F(GridFile, TextsOfAFileReadAsJsonHasThem) {
+    const QByteArray strings[] = {
+        R"("")", R"("plain")", R"("中文\r第二行")", R"("\"\\\/\b\f\n\r\t")", R"("a\u0001b\u4e2d")",
+        R"("\ud83d\ude00 pair")", R"("lone \ud800")", "\"\xEF\xBB\xBFmark in front\"", "\"\xF0\x9F\x98\x80\"",
+        R"("longer than sixteen bytes, then \n an escape")",
+    };
+    QByteArray cells, objects;
+    for (const QByteArray& t : strings) {
+        cells += (cells.isEmpty() ? "" : ",") + t;
+        objects += (objects.isEmpty() ? "" : ",") + ("{\"t\":" + t + "}");
+    }
+    const int n = int(std::size(strings));
+    WriteAll(Path("t.DKW"), R"({"format":"qinghe-grid","version":2,"currentSheet":0,)"
+                            R"("print":{"orientation":"portrait","margins":[15,15,15,15]},"sheets":[)"
+                            R"({"name":"S","cols":)" + QByteArray::number(n) + R"(,"rows":2,"defaultRowHeight":22,)"
+                            R"("defaultColWidth":80,"font":{"size":8,"bold":false,"face":"a"},"columns":[],)"
+                            R"("rowHeights":[],"frames":[],"cells":[[)" + cells + "],[" + objects + R"(]]}],"styles":[{}]})");
+    Cell g;
+    g.LoadGridFile(Path("t.DKW"));
+    for (int i = 0; i < n; ++i) {
+        QString json = QJsonDocument::fromJson("[" + strings[i] + "]").array().at(0).toString();
+        // QJsonDocument drops a byte-order mark that starts a string; it is a character there.
+        if (strings[i].startsWith("\"\xEF\xBB\xBF")) json.prepend(QChar(0xFEFF));
+        EXPECT_EQ(g.GetCellText(i, 0), json) << i;
+        EXPECT_EQ(g.GetCellText(i, 1), json) << i;
+    }
+}
+
 // Text cells that all carry one setting, as the backup writes them, are written bare.
 TEST_F(GridFile, CellsWithTheirColumnsCommonSettingAreWrittenBare) {
     Cell g;

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include "components/busy.h"
 #include "components/file_dialog.h"
@@ -574,6 +577,51 @@ TEST_F(BackupWindow, DatesAndTimesKeepTheirFormThroughTheFile) {
     form.CmdI->click();
     EXPECT_EQ(msgs.Last(), QStringLiteral("恢复已正确完成, 共 8 条记录！"));
     EXPECT_EQ(Snapshot(pf.Db()), before);
+}
+
+// What another program may have stored, as raw bytes: date texts in and out of the stored forms,
+// memo texts with what JSON escapes, characters outside the BMP and bytes that are no valid
+// UTF-8. The workbook holds each as the store reads it: a date field's value in the general form,
+// a memo as its text (invalid bytes as U+FFFD).
+TEST_F(BackupWindow, StoredTextsReachTheWorkbookAsTheStoreReadsThem) {
+    const QByteArray dates[] = {
+        "2026-03-05", "08:05:07", "2026-03-07 14:30:00", "2026-03-07 00:00:00",
+        "1899-12-30 08:00:00", "1899-12-30 00:00:00", "0001-01-01", "9999-12-31 23:59:59",
+        "0000-01-01", "2026-02-30", "2026-03-05 24:00:00", "2026-3-5", "8:05", "2026/03/05",
+        "２０２６-03-05", "2026-03-05x", "不是日期",
+    };
+    const QByteArray memos[] = {
+        QByteArray("备忘"), QByteArray("\xF0\x9F\x98\x80 \xF0\xA0\x80\x80"),
+        QByteArray("quote\" backslash\\ tab\t cr\r lf\n \x01 \x7f"), QByteArray("nul\0in", 6),
+        QByteArray("bad \xFF\xFE"), QByteArray("\xC0\x80"), QByteArray("\xED\xA0\x80"),
+        QByteArray("\xEF\xBB\xBF前"), QByteArray("cut \xE4\xB8"), QByteArray(""),
+    };
+    sqlite3* h = pf.Db().Handle();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO BW (RQ, Memo) VALUES (?, ?)", -1, &st, nullptr), SQLITE_OK);
+    const int rows = int(std::max(std::size(dates), std::size(memos)));
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray& d = dates[size_t(i) % std::size(dates)];
+        const QByteArray& m = memos[size_t(i) % std::size(memos)];
+        sqlite3_bind_text(st, 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, m.constData(), int(m.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+
+    BackUp();
+    ui::Cell book;
+    book.LoadGridFile(BackupPath());
+    book.SetCurrentSheet(3);
+    ASSERT_EQ(book.Rows(), rows);
+    store::Recordset rs = pf.Db().OpenTable(QStringLiteral("BW"));
+    for (int r = 0; r < rows; ++r, rs.MoveNext()) {
+        SCOPED_TRACE(r);
+        for (int c = 0; c < 2; ++c) EXPECT_EQ(book.GetCellValue(c, r).typeId(), QMetaType::QString);
+        EXPECT_EQ(book.GetCellText(0, r).toStdString(), ui::GeneralForm(rs.Fields(0).Value()).toStdString());
+        EXPECT_EQ(book.GetCellText(1, r).toStdString(), rs.Fields(1).Text().toStdString());
+    }
 }
 
 // A file name with a control character would name another file than the one shown (the file

@@ -729,6 +729,91 @@ TEST_F(StoreTest, AnAddedRowShowsWhatTheTableHolds) {
     }
 }
 
+// A text assigned as UTF-8 is the text assigned as the QString of those bytes: the same value
+// while editing, the same stored bytes and kind, the same refusal when too long (characters
+// counted, one outside the BMP as one), the same conversion in a field of another kind; also
+// where the table's defaults make the store read the row back. The stored value reads back as
+// it is through StoredUtf8 and StoredNumber.
+TEST_F(StoreTest, ATextAssignedAsUtf8IsTheTextOfItsBytes) {
+    db_.Execute("CREATE TABLE Z (t TEXT(3), m MEMO, n LONG, x NUMERIC, k TEXT DEFAULT 'std')");
+    struct Case {
+        const char* field;
+        QByteArray bytes;
+    };
+    const QList<Case> cases = {
+        {"t", "abc"}, {"t", "\xF0\xA0\x80\x80\xE5\x90\x8D!"}, {"t", "abcd"}, {"t", ""},
+        {"m", QByteArray("quote\" nul\0", 10)}, {"m", QByteArray(5000, 'm')}, {"n", "12"}, {"n", "x"},
+        {"x", "007"}, {"k", "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + (": " + c.bytes.left(20).toStdString()));
+        QList<QVariant> runs[2];  // what each way shows: the error, the values, the stored row
+        for (int way = 0; way < 2; ++way) {
+            QList<QVariant>& seen = runs[way];
+            Recordset rs = db_.OpenTable("Z");
+            rs.AddNew();
+            const QString e = ErrorOf([&] {
+                if (way == 0) rs.Fields(c.field).SetUtf8(c.bytes);
+                else rs.Fields(c.field) = QString::fromUtf8(c.bytes);
+            });
+            seen << e;
+            if (!e.isEmpty()) continue;
+            seen << rs.Fields(c.field).Value();
+            rs.Update();
+            rs.MoveLast();
+            seen << rs.Fields(c.field).Value();
+            Recordset fresh = db_.OpenRecordset("SELECT typeof(" + QString(c.field) + "), " + c.field + " FROM Z ORDER BY rowid DESC");
+            seen << fresh.Fields(0).Value() << fresh.Fields(1).Value();
+            QByteArrayView raw;
+            double number = 0;
+            if (fresh.Fields(1).StoredUtf8(&raw)) seen << raw.toByteArray();
+            if (fresh.Fields(1).StoredNumber(&number)) seen << number;
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
+// A table opened for adding writes what OpenTable writes, with the same refusals, and holds none
+// of the rows added through it; the rows it opened on it still shows. Also for a table whose
+// rows SQLite changes as they are written (a default, a number column).
+TEST_F(StoreTest, ATableOpenedForAddingWritesAsOpenTableAndKeepsNoAddedRow) {
+    db_.Execute("CREATE TABLE Z (Id INTEGER PRIMARY KEY, t TEXT(3), d DATETIME, n LONG, k TEXT DEFAULT 'std')");
+    db_.Execute("CREATE TABLE Y (t TEXT(3), d DATETIME, n LONG)");
+    for (const char* table : {"Z", "Y"}) {
+        SCOPED_TRACE(table);
+        db_.Execute(QString("DELETE FROM %1").arg(table));
+        db_.Execute(QString("INSERT INTO %1 (t, d, n) VALUES ('old', '2026-01-01', 1)").arg(table));
+        QStringList written[2], errors[2];
+        for (int way = 0; way < 2; ++way) {
+            store::Transaction trans(db_);  // rolled back at the end: both ways start alike
+            Recordset rs = way == 0 ? db_.OpenForAppend(table) : db_.OpenTable(table);
+            for (int i = 0; i < 3; ++i) {
+                rs.AddNew();
+                rs.Fields("t").SetUtf8(QByteArray("名") + QByteArray::number(i));
+                rs.Fields("d") = QDate(2026, 3, 5 + i);
+                rs.Fields("n") = 10 + i;
+                rs.Update();
+            }
+            rs.AddNew();
+            errors[way] << ErrorOf([&] { rs.Fields("t").SetUtf8("toolong"); }) << ErrorOf([&] { rs.Fields("n") = "x"; });
+            rs.CancelUpdate();
+            if (way == 0) {
+                EXPECT_EQ(rs.RecordCount(), 1);  // the row it opened on, none of the added
+                EXPECT_EQ(rs.Fields("t").Text(), "old");
+                rs.MoveNext();
+                EXPECT_TRUE(rs.Eof());
+            }
+            rs.Close();
+            const QString k = QString(table) == "Z" ? " || ' ' || quote(k)" : "";
+            written[way] = Column(QString("SELECT t || ' ' || d || ' ' || n%1 FROM %2 ORDER BY rowid").arg(k, table));
+        }
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_EQ(written[0].size(), 4);
+        EXPECT_EQ(errors[0], errors[1]);
+        EXPECT_FALSE(errors[0][0].isEmpty());
+    }
+}
+
 // Inside a transaction a recordset reads its first row at once and the rest when it needs them;
 // what it shows is still the rows as they were when it opened.
 TEST_F(StoreTest, ARecordsetInsideATransactionKeepsTheRowsItOpenedOn) {
