@@ -98,11 +98,20 @@ struct Cell::Impl {
         }
     }
 
-    void ApplyRowHeights() {
+    // `fresh`: right after a model reset, when every row's section has the header's default
+    // size; setting the default then resizes them all, so only the rows with a height of their
+    // own are left (a 100,000-row sheet would otherwise be asked for every row).
+    void ApplyRowHeights(bool fresh = false) {
         Sync guard(this);
         const Sheet& s = S();
         QHeaderView* h = view->verticalHeader();
         h->setDefaultSectionSize(s.defaultRowHeight);
+        if (fresh && h->defaultSectionSize() == s.defaultRowHeight) {
+            for (const RowStore::Entry& e : s.rows.Stored())
+                if (e.row.height >= 0 && e.index < s.RowCount() && h->sectionSize(e.index) != e.row.height)
+                    h->resizeSection(e.index, e.row.height);
+            return;
+        }
         for (int r = 0; r < s.RowCount(); ++r) {
             const int size = s.RowHeight(r);
             if (h->sectionSize(r) != size) h->resizeSection(r, size);
@@ -120,7 +129,7 @@ struct Cell::Impl {
 
     // After a new sheet is shown: sizes, and no current cell (silently).
     void Reshown() {
-        ApplyRowHeights();
+        ApplyRowHeights(true);
         ApplyColWidths();
         curRow = curCol = -1;
         selection = QRect();

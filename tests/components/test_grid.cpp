@@ -565,6 +565,33 @@ TEST(GridSheets, InsertNameAndSwitch) {
     EXPECT_EQ(g.GetCellValue(0, 0).toDouble(), 7.0);
 }
 
+// Each sheet shows its own row heights when it is switched to: its default, and the rows with a
+// height of their own (also rows the other sheet had sized by hand).
+TEST(GridSheets, RowHeightsFollowTheSheetShown) {
+    Cell g;
+    g.SetCols(1);
+    g.SetRows(6);
+    g.SetDefaultRowHeight(30);
+    g.SetRowHeight(1, 50);
+    g.SetRowHeight(4, 12);
+    g.InsertSheet("1", 1);
+    g.SetCurrentSheet(1);
+    g.SetCols(1);
+    g.SetRows(5);
+    g.SetDefaultRowHeight(18);
+    g.SetRowHeight(2, 40);
+    auto shown = [&g] {
+        std::vector<int> h;
+        for (int r = 0; r < g.Rows(); ++r) h.push_back(g.View()->rowHeight(r));
+        return h;
+    };
+    EXPECT_EQ(shown(), (std::vector<int>{18, 18, 40, 18, 18}));
+    g.SetCurrentSheet(0);
+    EXPECT_EQ(shown(), (std::vector<int>{30, 50, 30, 30, 12, 30}));
+    g.SetCurrentSheet(1);
+    EXPECT_EQ(shown(), (std::vector<int>{18, 18, 40, 18, 18}));
+}
+
 // The style's own way to paint an item, with the cells' wrapping as the grid's delegate sets it.
 class StyleDelegate : public QStyledItemDelegate {
 public:

@@ -56,7 +56,9 @@ TEST(TextForms, ScreenFamiliesAreInstalledOnesOfTheSameFace) {
         const QString screen = ui::ScreenFamily(name);
         EXPECT_TRUE(installed.contains(screen)) << screen.toStdString();
         EXPECT_EQ(QFontInfo(ui::ScreenFont(name, 9)).family(), QFontInfo(QFont(name)).family());
-        if (installed.contains(name)) EXPECT_EQ(screen, name);
+        if (installed.contains(name)) {
+            EXPECT_EQ(screen, name);
+        }
     }
     EXPECT_EQ(ui::ScreenFamily(installed.first()), installed.first());
     EXPECT_EQ(ui::ScreenFamily(QStringLiteral("No Such Family")), QStringLiteral("No Such Family"));
