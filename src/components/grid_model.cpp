@@ -113,8 +113,14 @@ const Row* RowStore::FindElsewhere(int r) const {
 }
 
 Row& RowStore::GetElsewhere(int r) {
+    // A fill goes down the rows: a row past the last one stored is new, with no search.
+    if (stored_.empty() || stored_.back().index < r) {
+        stored_.push_back(Entry{r, Row{}});
+        hint_ = stored_.size() - 1;
+        return stored_.back().row;
+    }
     if (const Row* found = FindElsewhere(r)) return const_cast<Row&>(*found);
-    const size_t i = (stored_.empty() || stored_.back().index < r) ? stored_.size() : LowerBound(r);
+    const size_t i = LowerBound(r);
     stored_.insert(stored_.begin() + qsizetype(i), Entry{r, Row{}});
     hint_ = i;
     return stored_[i].row;
