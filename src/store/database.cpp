@@ -60,8 +60,20 @@ void SyncFolder(const QString& folder) {
     ::close(fd);
 }
 
+// SQLite counts every allocation under a global mutex unless told so before it starts; the
+// program never asks for the counts. Once something else in the process has started SQLite the
+// setting is refused, and nothing changes.
+void ConfigureEngineOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 // Writes the whole schema into a new file; the failure's text, empty when it worked.
 QString WriteSchema(const QString& file) {
+    ConfigureEngineOnce();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
@@ -97,6 +109,7 @@ void Database::Open(const QString& path) {
     if (!info.exists()) Fail(QStringLiteral("找不到数据库文件“%1”。").arg(path));
     if (info.isDir()) Fail(QStringLiteral("不能打开数据库“%1”：这是一个文件夹，不是数据库文件。").arg(path));
 
+    ConfigureEngineOnce();
     sqlite3* db = nullptr;
     // One thread uses the database, so SQLite need not lock a mutex in every call.
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
