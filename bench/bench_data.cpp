@@ -173,3 +173,14 @@ int bench_data::BenchMain(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+namespace bench_data {
+void BindUtf8(sqlite3_stmt* st, int at, const QByteArray& utf8) {
+    sqlite3_bind_text(st, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString ColumnText(sqlite3_stmt* st, int col) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                             sqlite3_column_bytes(st, col));
+}
+}  // namespace bench_data

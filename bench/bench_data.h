@@ -2,6 +2,7 @@
 // made once into files and reused by every later run.
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -50,7 +51,13 @@ Context& ContextOf(const Size& s) {
 
 }  // namespace bench_data
 
+struct sqlite3_stmt;
+
 namespace bench_data {
+// The floors' raw SQLite: a text parameter bound from UTF-8, and a text column read back.
+void BindUtf8(sqlite3_stmt* st, int at, const QByteArray& utf8);
+QString ColumnText(sqlite3_stmt* st, int col);
+
 // A benchmark program's main: an application object (offscreen unless a platform is set),
 // then Google Benchmark with the command line.
 int BenchMain(int argc, char** argv);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_data.h"
 #include "store/database.h"
 
 namespace {
@@ -234,13 +235,8 @@ class RawFill {
               db_);
         return st;
     }
-    static void Bind(sqlite3_stmt* st, int at, const QByteArray& utf8) {
-        sqlite3_bind_text(st, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    static QString Text(sqlite3_stmt* st, int col) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                 sqlite3_column_bytes(st, col));
-    }
+    static void Bind(sqlite3_stmt* st, int at, const QByteArray& utf8) { bench_data::BindUtf8(st, at, utf8); }
+    static QString Text(sqlite3_stmt* st, int col) { return bench_data::ColumnText(st, col); }
 
     sqlite3* db_;
     sqlite3_stmt* memo_ = nullptr;
